@@ -1,0 +1,156 @@
+// Orvane Engine: serves its web interface and a health check on 127.0.0.1:9876.
+// Exit codes understood by the Shell: 99 asks for a restart, 95 for an update swap.
+import http from 'node:http';
+import { readFileSync } from 'node:fs';
+
+const HOST = '127.0.0.1';
+const PORT = 9876;
+const EXIT_RESTART = 99;
+const MAX_BODY_BYTES = 4 * 1024;
+// A name that resolves to 127.0.0.1 through DNS rebinding still carries its own Host,
+// so only these exact values may change state.
+const OWN_HOSTS = new Set([`127.0.0.1:${PORT}`, `localhost:${PORT}`]);
+
+const version = readOwnFile('package.json', readVersion);
+const startedAt = Date.now();
+const page = renderPage(readOwnFile('index.html', String));
+
+const routes = {
+  '/': { GET: sendPage },
+  '/health': { GET: sendHealth },
+  '/api/status': { GET: sendStatus },
+  '/api/restart': { POST: restart },
+};
+
+/** Reads a file beside this script (not the cwd: an update runs a staged copy of the directory). */
+function readOwnFile(name, parse) {
+  try {
+    return parse(readFileSync(new URL(name, import.meta.url), 'utf8'));
+  } catch (error) {
+    fail(`cannot read ${name}: ${error.message}`);
+  }
+}
+
+function readVersion(text) {
+  const { version } = JSON.parse(text);
+  if (typeof version !== 'string' || version === '') throw new Error('no "version" string');
+  return version;
+}
+
+/** Fills the page template once; every value it shows is fixed for this process. */
+function renderPage(template) {
+  const values = { version, pid: process.pid, startedAt };
+  return template.replace(/\{\{(\w+)\}\}/g, (_, key) => escapeHtml(values[key]));
+}
+
+function escapeHtml(value) {
+  const entities = { '&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;' };
+  return String(value).replace(/[&<>"']/g, (char) => entities[char]);
+}
+
+function sendJson(res, status, body, headers = {}) {
+  const text = JSON.stringify(body);
+  res.writeHead(status, {
+    'Content-Type': 'application/json',
+    'Content-Length': Buffer.byteLength(text),
+    'Cache-Control': 'no-store',
+    ...headers,
+  });
+  res.end(text);
+}
+
+function sendPage(req, res) {
+  res.writeHead(200, {
+    'Content-Type': 'text/html; charset=utf-8',
+    'Content-Length': Buffer.byteLength(page),
+    'Cache-Control': 'no-store',
+    // Everything the page needs is inline; nothing may be loaded from elsewhere.
+    'Content-Security-Policy': "default-src 'none'; script-src 'unsafe-inline'; "
+      + "style-src 'unsafe-inline'; connect-src 'self'; img-src data:; base-uri 'none'; form-action 'none'",
+    'X-Content-Type-Options': 'nosniff',
+  });
+  res.end(page);
+}
+
+function sendHealth(req, res) {
+  sendJson(res, 200, { status: 'ok', version, pid: process.pid });
+}
+
+function sendStatus(req, res) {
+  const uptime_s = Math.floor((Date.now() - startedAt) / 1000);
+  sendJson(res, 200, { status: 'ok', version, pid: process.pid, started_at: startedAt, uptime_s });
+}
+
+/** Answers first and exits with 99 only once the answer has reached the OS. */
+function restart(req, res) {
+  res.on('finish', () => shutdown(EXIT_RESTART));
+  sendJson(res, 202, { status: 'restarting', pid: process.pid }, { Connection: 'close' });
+}
+
+/** True when a state-changing request comes from the Engine's own origin (or from no page at all). */
+function isOwnOrigin(req) {
+  const { host, origin } = req.headers;
+  const site = req.headers['sec-fetch-site'];
+  return OWN_HOSTS.has(host)
+    && (origin === undefined || origin === `http://${host}`)
+    && (site === undefined || site === 'same-origin' || site === 'none');
+}
+
+/** No route reads a body: drain small ones, refuse or cut off anything larger. */
+function acceptsBody(req, res) {
+  if (Number(req.headers['content-length'] ?? 0) > MAX_BODY_BYTES) {
+    sendJson(res, 413, { error: 'request body too large' }, { Connection: 'close' });
+    return false;
+  }
+  let received = 0;
+  req.on('data', (chunk) => {
+    received += chunk.length;
+    if (received > MAX_BODY_BYTES) req.destroy();
+  });
+  return true;
+}
+
+function handleRequest(req, res) {
+  if (!acceptsBody(req, res)) return;
+  const route = routes[req.url.split('?')[0]];
+  if (!route) return sendJson(res, 404, { error: 'not found' });
+  const method = req.method === 'HEAD' ? 'GET' : req.method;
+  const handler = route[method];
+  if (!handler) {
+    const allow = Object.keys(route).map((m) => (m === 'GET' ? 'GET, HEAD' : m)).join(', ');
+    return sendJson(res, 405, { error: 'method not allowed' }, { Allow: allow });
+  }
+  if (method === 'POST' && !isOwnOrigin(req)) return sendJson(res, 403, { error: 'forbidden' });
+  handler(req, res);
+}
+
+let stopping = false;
+
+/** Closes the server and every open connection (idle keep-alive ones too), then exits with code. */
+function shutdown(code) {
+  if (stopping) return;
+  stopping = true;
+  server.close(() => process.exit(code));
+  server.closeAllConnections?.();
+  // A connection that refuses to close must not keep an exiting Engine alive.
+  setTimeout(() => process.exit(code), 2000).unref();
+}
+
+function fail(message) {
+  console.error(`orvane-engine: ${message}`);
+  process.exit(1);
+}
+
+function failToListen(error) {
+  if (error.code === 'EADDRINUSE') fail(`${HOST}:${PORT} is already in use`);
+  fail(`cannot listen on ${HOST}:${PORT}: ${error.message}`);
+}
+
+const server = http.createServer(handleRequest);
+server.once('error', failToListen);
+server.listen(PORT, HOST, () => {
+  server.off('error', failToListen);
+  console.log(`orvane-engine ${version} listening on http://${HOST}:${PORT}/ (pid ${process.pid})`);
+});
+process.once('SIGTERM', () => shutdown(0));
+process.once('SIGINT', () => shutdown(0));

@@ -1,0 +1,77 @@
+// The in-memory desktop: no screen, every request recorded, events injected by
+// hand. Tests drive the Shell through it.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/app.h"
+
+namespace orvane::desktop::memory {
+
+// One request made of a window or tray icon.
+struct Request {
+  std::string target;  // window label or tray identifier
+  std::string action;  // "show", "unminimize", "set_focus", "hide", "run_script", "set_tooltip"
+  std::string argument;
+
+  bool operator==(const Request&) const = default;
+};
+
+// The record of every request, shared by the app and its windows and icons.
+class Journal {
+ public:
+  void record(Request request);
+  std::vector<Request> requests() const;
+  // Waits until a recorded request satisfies `match`.
+  bool wait_for(const std::function<bool(const Request&)>& match, std::chrono::milliseconds deadline);
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<Request> requests_;
+};
+
+class MemoryApp final : public App, public std::enable_shared_from_this<MemoryApp> {
+ public:
+  explicit MemoryApp(AppConfig config);
+
+  // Creates the configured windows and calls setup, as a backend does once its
+  // event loop is ready.
+  Status start(AppHooks hooks);
+  // Hands one event to the window-event handler; true when it vetoed a close.
+  bool deliver_window_event(const std::string& label, WindowEvent::Kind kind);
+  // Adds a tray icon with this identifier and first tooltip.
+  TrayHandle add_tray(const std::string& id, const std::string& tooltip);
+  // Blocks until an exit is requested and gives its code.
+  int wait_for_exit();
+  std::optional<int> exit_code() const;
+  // From now on exit requests fail, as once the event loop is gone.
+  void end_event_loop();
+
+  Journal& journal() { return *journal_; }
+
+  WindowHandle window(std::string_view label) override;
+  TrayHandle tray(std::string_view id) override;
+  Status request_exit(int code) override;
+
+ private:
+  const AppConfig config_;
+  const std::shared_ptr<Journal> journal_ = std::make_shared<Journal>();
+  AppHooks hooks_;
+  mutable std::mutex mutex_;
+  std::condition_variable exit_requested_;
+  std::map<std::string, WindowHandle, std::less<>> windows_;
+  std::map<std::string, TrayHandle, std::less<>> trays_;
+  std::optional<int> exit_code_;
+  bool loop_ended_ = false;
+};
+
+}  // namespace orvane::desktop::memory

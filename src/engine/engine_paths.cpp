@@ -1,0 +1,75 @@
+#include "engine/engine_paths.h"
+
+#include "platform/environment.h"
+#include "platform/process.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int DIRECTORIES_PER_BASE = 7;  // the base and 6 ancestors
+
+// The lexical parent, ignoring trailing separators; nothing for a root or an empty path.
+std::optional<fs::path> parent_of(fs::path path) {
+  if (!path.has_filename()) path = path.parent_path();
+  if (path.empty() || path == path.root_path()) return std::nullopt;
+  return path.parent_path();
+}
+
+void append_candidates(std::vector<fs::path>& candidates, std::optional<fs::path> directory) {
+  for (int level = 0; directory && level < DIRECTORIES_PER_BASE; ++level) {
+    candidates.push_back(*directory / "engine");
+    candidates.push_back(*directory / "resources" / "engine");
+    directory = parent_of(*directory);
+  }
+}
+
+bool holds_engine_script(const fs::path& directory) {
+  return platform::path_exists(directory / ENGINE_SCRIPT);
+}
+
+std::optional<fs::path> find_engine_dir(const PathSearchInputs& inputs) {
+  if (inputs.engine_dir_variable && holds_engine_script(*inputs.engine_dir_variable))
+    return inputs.engine_dir_variable;
+  for (auto& candidate : engine_dir_candidates(inputs))
+    if (holds_engine_script(candidate)) return candidate;
+  return std::nullopt;
+}
+
+fs::path find_node(const PathSearchInputs& inputs, const fs::path& engine_dir) {
+  if (inputs.node_variable && platform::path_exists(*inputs.node_variable)) return *inputs.node_variable;
+  if (const auto resources = parent_of(engine_dir)) {
+    auto bundled = *resources / "runtime" / platform::node_runtime_file_name();
+    if (platform::path_exists(bundled)) return bundled;
+  }
+  return platform::node_runtime_file_name();
+}
+
+}  // namespace
+
+std::vector<fs::path> engine_dir_candidates(const PathSearchInputs& inputs) {
+  std::vector<fs::path> candidates;
+  append_candidates(candidates, inputs.executable_dir);
+  append_candidates(candidates, inputs.working_dir);
+  return candidates;
+}
+
+std::optional<EnginePaths> resolve_paths_from(const PathSearchInputs& inputs) {
+  auto engine_dir = find_engine_dir(inputs);
+  if (!engine_dir) return std::nullopt;
+  auto node = find_node(inputs, *engine_dir);
+  return EnginePaths{std::move(*engine_dir), std::move(node)};
+}
+
+std::optional<EnginePaths> resolve_paths() {
+  const auto executable = platform::executable_path();
+  return resolve_paths_from({
+      .engine_dir_variable = platform::environment_path(ENGINE_DIR_VARIABLE),
+      .node_variable = platform::environment_path(NODE_VARIABLE),
+      .executable_dir = executable ? parent_of(*executable) : std::nullopt,
+      .working_dir = platform::current_directory(),
+  });
+}
+
+}  // namespace orvane

@@ -1,0 +1,39 @@
+// Where the Engine lives on disk, and which Node runtime runs it.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+namespace orvane {
+
+inline constexpr const char* ENGINE_SCRIPT = "orvane-engine.mjs";
+inline constexpr const char* ENGINE_DIR_VARIABLE = "ORVANE_ENGINE_DIR";
+inline constexpr const char* NODE_VARIABLE = "ORVANE_NODE";
+
+struct EnginePaths {
+  std::filesystem::path engine_dir;  // holds the Engine script; stored as found
+  std::filesystem::path node;        // an existing runtime path, or the bare file name
+};
+
+// What the search starts from; each may be missing.
+struct PathSearchInputs {
+  std::optional<std::filesystem::path> engine_dir_variable = std::nullopt;
+  std::optional<std::filesystem::path> node_variable = std::nullopt;
+  std::optional<std::filesystem::path> executable_dir = std::nullopt;
+  std::optional<std::filesystem::path> working_dir = std::nullopt;
+};
+
+// The Engine directory candidates in search order: from each base directory
+// and up to 6 of its ancestors, "engine" and then "resources/engine".
+std::vector<std::filesystem::path> engine_dir_candidates(const PathSearchInputs& inputs);
+
+// Resolves the Engine directory and the runtime from `inputs`, testing the
+// disk; nothing when no Engine directory is found.
+std::optional<EnginePaths> resolve_paths_from(const PathSearchInputs& inputs);
+
+// Resolves afresh from the environment, our executable's directory and the
+// working directory. Writes nothing.
+std::optional<EnginePaths> resolve_paths();
+
+}  // namespace orvane

@@ -1,0 +1,20 @@
+// What the user sees of the service: the tray tooltip, and waiting for the port.
+#pragma once
+
+#include "desktop/app.h"
+
+namespace orvane {
+
+inline constexpr const char* TRAY_ICON_ID = "orvane-main-tray";
+inline constexpr const char* TOOLTIP_RUNNING = "Orvane 星禾引擎 · 服务运行中";
+inline constexpr const char* TOOLTIP_STOPPED = "Orvane 星禾引擎 · 服务已停止";
+
+// Probes the port up to `max_probes` times, pausing 500 ms after each "no";
+// true at the first "yes".
+bool wait_for_port(int max_probes);
+
+// Sets the tray tooltip to running (healthy, or at least listening) or
+// stopped; does nothing, and probes nothing, while there is no tray icon.
+void update_tray_tooltip(const desktop::AppHandle& app);
+
+}  // namespace orvane

@@ -1,0 +1,15 @@
+#include "engine/startup_watch.h"
+
+#include "engine/service_status.h"
+#include "shell/main_window.h"
+
+namespace orvane {
+
+void startup_watch(const desktop::AppHandle& app, const desktop::WindowHandle& main_window) {
+  // The window loaded the Engine's address before the Engine listened; a
+  // reload once it does brings the interface back.
+  if (wait_for_port(STARTUP_WATCH_PROBES) && main_window) reload_page(*main_window);
+  update_tray_tooltip(app);
+}
+
+}  // namespace orvane

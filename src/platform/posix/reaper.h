@@ -1,0 +1,12 @@
+// Collecting the exit status of children that nobody waits for any more.
+#pragma once
+
+#include <sys/types.h>
+
+namespace orvane::platform::posix {
+
+// Waits for `pid` on a small detached thread, so that the child, once it
+// ends, leaves no zombie and nobody blocks on it meanwhile.
+void reap_in_background(pid_t pid);
+
+}  // namespace orvane::platform::posix

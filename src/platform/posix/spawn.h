@@ -1,0 +1,28 @@
+// Starting a process with posix_spawn, shared by spawn_process and run_and_capture.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "platform/error.h"
+
+namespace orvane::platform::posix {
+
+struct SpawnRequest {
+  std::filesystem::path executable;           // the file to run, as find_program gave it
+  std::string program;                        // as the caller named it: argv[0] and error text
+  std::span<const std::string> arguments;     // argv[1...]
+  std::filesystem::path working_directory;    // empty: ours
+  bool new_session = false;                   // a session (and process group) of its own
+  int standard_output = -1;                   // -1: inherit fds 0-2; else stdout here, stdin and stderr /dev/null
+};
+
+// Starts the process with our environment and no descriptors but 0-2, with an
+// empty signal mask and default signal handling; its pid, or why it failed
+// (operation "spawn {program}").
+Result<pid_t> spawn(const SpawnRequest& request);
+
+}  // namespace orvane::platform::posix

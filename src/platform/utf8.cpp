@@ -1,0 +1,74 @@
+#include "platform/utf8.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace orvane::platform {
+namespace {
+
+constexpr char32_t REPLACEMENT = U'\uFFFD';
+
+struct Decoded {
+  char32_t code_point;
+  std::size_t length;  // bytes consumed; at least 1
+};
+
+// The allowed range of the second byte depends on the first, which is what
+// rules out overlongs, surrogates and values past U+10FFFF.
+bool second_byte_allowed(std::uint8_t lead, std::uint8_t byte) {
+  if (lead == 0xE0) return byte >= 0xA0 && byte <= 0xBF;
+  if (lead == 0xED) return byte >= 0x80 && byte <= 0x9F;
+  if (lead == 0xF0) return byte >= 0x90 && byte <= 0xBF;
+  if (lead == 0xF4) return byte >= 0x80 && byte <= 0x8F;
+  return byte >= 0x80 && byte <= 0xBF;
+}
+
+std::size_t sequence_length(std::uint8_t lead) {
+  if (lead < 0x80) return 1;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) return 3;
+  if (lead >= 0xF0 && lead <= 0xF4) return 4;
+  return 0;
+}
+
+// Decodes one code point at the start of `text`; an ill-formed sequence gives
+// U+FFFD and consumes its longest valid prefix (at least one byte).
+Decoded decode_one(std::string_view text) {
+  const auto lead = static_cast<std::uint8_t>(text[0]);
+  const std::size_t length = sequence_length(lead);
+  if (length == 1) return {lead, 1};
+  if (length == 0) return {REPLACEMENT, 1};
+  char32_t code_point = lead & (0xFF >> (length + 1));
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i >= text.size()) return {REPLACEMENT, i};
+    const auto byte = static_cast<std::uint8_t>(text[i]);
+    const bool allowed = i == 1 ? second_byte_allowed(lead, byte) : (byte & 0xC0) == 0x80;
+    if (!allowed) return {REPLACEMENT, i};
+    code_point = (code_point << 6) | (byte & 0x3F);
+  }
+  return {code_point, length};
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view text) {
+  while (!text.empty()) {
+    const Decoded next = decode_one(text);
+    if (next.code_point == REPLACEMENT && text.substr(0, next.length) != "\xEF\xBF\xBD") return false;
+    text.remove_prefix(next.length);
+  }
+  return true;
+}
+
+std::u32string decode_utf8_lossy(std::string_view text) {
+  std::u32string decoded;
+  decoded.reserve(text.size());
+  while (!text.empty()) {
+    const Decoded next = decode_one(text);
+    decoded += next.code_point;
+    text.remove_prefix(next.length);
+  }
+  return decoded;
+}
+
+}  // namespace orvane::platform

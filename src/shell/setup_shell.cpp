@@ -1,0 +1,43 @@
+#include "shell/setup_shell.h"
+
+#include <cstdlib>
+#include <memory>
+
+#include "engine/engine_process.h"
+#include "engine/monitor.h"
+#include "engine/probes.h"
+#include "engine/startup_watch.h"
+#include "platform/diagnostics.h"
+#include "platform/thread.h"
+#include "shell/main_window.h"
+
+namespace orvane {
+namespace {
+
+void start_thread_or_die(std::function<void()> body) {
+  if (platform::start_detached_thread(std::move(body))) return;
+  platform::write_diagnostic("failed to spawn thread");
+  std::_Exit(EXIT_FAILURE);
+}
+
+// An Engine that already listens is used as it is and not supervised.
+void reuse_or_launch_engine(EngineState& state) {
+  if (port_in_use()) {
+    log_line("[shell] port ", ENGINE_PORT, " already in use, reuse running engine (no spawn)");
+    return;
+  }
+  spawn_managed_engine(state);
+}
+
+}  // namespace
+
+desktop::Status setup_shell(const desktop::AppHandle& app) {
+  auto state = std::make_shared<EngineState>();
+  reuse_or_launch_engine(*state);
+  start_thread_or_die([state] { monitor_engine(*state); });
+  start_thread_or_die([app, window = app->window(MAIN_WINDOW)] { startup_watch(app, window); });
+  app->state().manage(std::move(state));
+  return desktop::Status::success();
+}
+
+}  // namespace orvane

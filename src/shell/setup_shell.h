@@ -1,0 +1,13 @@
+// Start-up: what the Shell does once the desktop's event loop is ready.
+#pragma once
+
+#include "desktop/app.h"
+
+namespace orvane {
+
+// Creates the shared EngineState, reuses an Engine that holds the port or
+// launches one, starts the engine monitor and the start-up watch, and
+// registers the state with the application. Runs on the event-loop thread.
+desktop::Status setup_shell(const desktop::AppHandle& app);
+
+}  // namespace orvane

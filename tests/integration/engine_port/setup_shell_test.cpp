@@ -1,0 +1,140 @@
+// Start-up against the in-memory desktop, with real Engines on the real port.
+#include "shell/setup_shell.h"
+
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "desktop/memory/memory_app.h"
+#include "engine/engine_process.h"
+#include "engine/engine_state.h"
+#include "engine/service_status.h"
+#include "shell/shell_config.h"
+#include "support/capture_log.h"
+#include "support/fixture_engine.h"
+#include "support/virtual_clock.h"
+#include "support/wait.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using desktop::memory::MemoryApp;
+using desktop::memory::Request;
+using test::CapturedLog;
+using test::FixtureEngine;
+using test::wait_until;
+
+const Request RELOAD{"main", "run_script", "location.reload()"};
+
+// A bare listener on 127.0.0.1:port that accepts and never answers.
+class SilentListener {
+ public:
+  explicit SilentListener(std::uint16_t port) : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+    const int yes = 1;
+    ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bound_ = ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(socket_, 16) == 0;
+  }
+  ~SilentListener() { ::close(socket_); }
+  bool bound() const { return bound_; }
+
+ private:
+  int socket_;
+  bool bound_ = false;
+};
+
+class SetupShell : public testing::Test {
+ protected:
+  void SetUp() override { app->add_tray(TRAY_ICON_ID, "Orvane 星禾引擎"); }
+
+  void TearDown() override {
+    // The threads that start-up began end before the next test: the monitor
+    // at the quit flag, the watch after its probes.
+    if (auto state = app->state().find<EngineState>()) {
+      state->shutting_down = true;
+      EXPECT_TRUE(wait_until([&] { return state.use_count() <= 2; }));
+      CapturedLog quiet;
+      stop_engine(*state);
+    }
+    EXPECT_TRUE(wait_until([&] { return app.use_count() == 1; }));
+  }
+
+  std::shared_ptr<EngineState> start() {
+    EXPECT_TRUE(app->start({.setup = setup_shell}).ok());
+    return app->state().find<EngineState>();
+  }
+
+  std::optional<std::uint32_t> child_pid(EngineState& state) {
+    std::lock_guard guard(state.lock);
+    return state.child ? std::optional(state.child->pid()) : std::nullopt;
+  }
+
+  bool tooltip_set_to(const char* text) {
+    return app->journal().wait_for([&](const Request& r) { return r == Request{TRAY_ICON_ID, "set_tooltip", text}; },
+                                   10s);
+  }
+
+  std::shared_ptr<MemoryApp> app = std::make_shared<MemoryApp>(ShellConfig{});
+};
+
+TEST_F(SetupShell, ReusesAListenerAndSpawnsNothing) {
+  SilentListener listener(9876);
+  ASSERT_TRUE(listener.bound());
+  CapturedLog log;
+
+  const auto state = start();
+
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(child_pid(*state));
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] port 9876 already in use, reuse running engine (no spawn)"});
+  // The watch sees the port at once, reloads, then reports running: the
+  // listener holds the port even though it never answers the health check.
+  EXPECT_TRUE(tooltip_set_to("Orvane 星禾引擎 · 服务运行中"));
+  const auto requests = app->journal().requests();
+  const auto reload = std::find(requests.begin(), requests.end(), RELOAD);
+  ASSERT_NE(reload, requests.end());
+  EXPECT_EQ(reload[1].action, "set_tooltip");
+}
+
+TEST_F(SetupShell, LaunchesTheEngineWhenThePortIsFree) {
+  FixtureEngine engine(R"([{"reply":"healthy"}])");
+  test::UseEngineDir use(engine.dir());
+  CapturedLog log;
+
+  const auto state = start();
+
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+  EXPECT_EQ(child_pid(*state), engine.events("ready")[0].pid);
+  EXPECT_EQ(log.count_prefix("[shell] engine spawned pid="), 1u);
+  EXPECT_TRUE(tooltip_set_to("Orvane 星禾引擎 · 服务运行中"));
+  const auto requests = app->journal().requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), RELOAD), 1);
+}
+
+TEST_F(SetupShell, AFailedLaunchDoesNotStopStartUp) {
+  FixtureEngine engine(R"([{"reply":"none"}])");
+  test::UseEngineDir use(engine.dir());
+  test::ScopedEnv node("ORVANE_NODE", engine.dir().string());
+  test::VirtualClock clock{1ms};
+  CapturedLog log;
+
+  const auto state = start();
+
+  ASSERT_TRUE(state);
+  EXPECT_FALSE(child_pid(*state));
+  EXPECT_EQ(log.count_prefix("[shell] engine spawn failed: "), 1u);
+  // Sixty probes, 500 ms apart, in virtual time; no reload since the port never opened.
+  EXPECT_TRUE(tooltip_set_to("Orvane 星禾引擎 · 服务已停止"));
+  const auto sleeps = clock.sleeps();
+  EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 500ms), 60);
+  const auto requests = app->journal().requests();
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), RELOAD), 0);
+}
+
+}  // namespace
+}  // namespace orvane

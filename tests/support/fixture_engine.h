@@ -1,0 +1,58 @@
+// An Engine directory holding the test fixture Engine, configured by
+// fixture.json; the fixture reports what it does in events.log.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+
+namespace orvane::test {
+
+// One line of events.log.
+struct FixtureEvent {
+  std::string event;  // "start", "ready", "request", "exit", "listen_error"
+  std::uint32_t pid = 0;
+  int launch = -1;
+  std::optional<std::uint32_t> grandchild;
+  std::string path;  // of a request
+};
+
+class FixtureEngine {
+ public:
+  // `launches` is the JSON array of per-launch behaviours, e.g.
+  // R"([{"reply":"healthy","exit_code":99,"exit_after_ms":100},{"reply":"healthy"}])".
+  explicit FixtureEngine(const std::string& launches, std::uint16_t port = 9876);
+
+  const std::filesystem::path& dir() const { return dir_; }
+  std::vector<FixtureEvent> events() const;
+  std::vector<FixtureEvent> events(const std::string& kind) const;
+  // Waits until `count` events of `kind` have been written.
+  bool wait_for(const std::string& kind, std::size_t count,
+                std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+
+ private:
+  TempDir root_;
+  std::filesystem::path dir_;
+};
+
+// Points the Shell at `engine` through ORVANE_ENGINE_DIR while it lives.
+class UseEngineDir {
+ public:
+  explicit UseEngineDir(const std::filesystem::path& engine) : variable_("ORVANE_ENGINE_DIR", engine.string()) {}
+
+ private:
+  ScopedEnv variable_;
+};
+
+// True while a process with this pid exists and is not a zombie.
+bool process_alive(std::uint32_t pid);
+// True while /proc has any entry for this pid, zombies included.
+bool process_exists(std::uint32_t pid);
+
+}  // namespace orvane::test

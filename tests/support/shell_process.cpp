@@ -1,0 +1,70 @@
+#include "support/shell_process.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <sstream>
+#include <stdexcept>
+
+#include "support/wait.h"
+
+extern char** environ;
+
+namespace orvane::test {
+
+ShellProcess::ShellProcess(const std::filesystem::path& working_dir, const std::vector<std::string>& extra_env) {
+  std::vector<std::string> environment;
+  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+  environment.insert(environment.end(), extra_env.begin(), extra_env.end());
+  std::vector<char*> envp;
+  for (auto& entry : environment) envp.push_back(entry.data());
+  envp.push_back(nullptr);
+  const std::string log = (output_.path() / "stderr.log").string();
+  const std::string binary = ORVANE_SHELL_BINARY;
+
+  pid_ = fork();
+  if (pid_ < 0) throw std::runtime_error("fork failed");
+  if (pid_ == 0) {
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0 || ::chdir(working_dir.c_str()) != 0) _exit(126);
+    char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
+    ::execve(binary.c_str(), argv, envp.data());
+    _exit(127);
+  }
+}
+
+ShellProcess::~ShellProcess() {
+  if (pid_ > 0) terminate();
+}
+
+std::vector<std::string> ShellProcess::stderr_lines() const {
+  std::istringstream text(read_file(output_.path() / "stderr.log"));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(text, line);) lines.push_back(line);
+  return lines;
+}
+
+std::optional<std::string> ShellProcess::wait_for_line(const std::string& prefix,
+                                                       std::chrono::milliseconds deadline) const {
+  std::optional<std::string> found;
+  wait_until(
+      [&] {
+        for (const auto& line : stderr_lines())
+          if (line.starts_with(prefix)) return (found = line).has_value();
+        return false;
+      },
+      deadline);
+  return found;
+}
+
+int ShellProcess::terminate() {
+  int status = 0;
+  ::kill(pid_, SIGTERM);
+  ::waitpid(pid_, &status, 0);
+  pid_ = -1;
+  return status;
+}
+
+}  // namespace orvane::test

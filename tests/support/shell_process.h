@@ -1,0 +1,35 @@
+// The real Shell binary run as a child of the test, its standard error kept in a file.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.h"
+
+namespace orvane::test {
+
+class ShellProcess {
+ public:
+  // Starts the binary in `working_dir` with our environment plus `extra_env` ("NAME=value").
+  ShellProcess(const std::filesystem::path& working_dir, const std::vector<std::string>& extra_env = {});
+  ~ShellProcess();  // kills the Shell if it still runs (never the Engine)
+
+  pid_t pid() const { return pid_; }
+  std::vector<std::string> stderr_lines() const;
+  // Waits until a line of standard error starts with `prefix`; gives that line.
+  std::optional<std::string> wait_for_line(const std::string& prefix,
+                                           std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+  // Ends the Shell with SIGTERM and gives its wait status.
+  int terminate();
+
+ private:
+  TempDir output_;
+  pid_t pid_ = -1;
+};
+
+}  // namespace orvane::test

@@ -1,0 +1,44 @@
+// A clock whose time moves only when someone sleeps, so that waits of a minute
+// run in an instant. Installed for the whole process while it lives.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "platform/clock.h"
+
+namespace orvane::test {
+
+class VirtualClock final : public platform::Clock {
+ public:
+  // Each sleep also pauses the sleeping thread for `real_pause`, so that a
+  // polling loop does not spin while real processes do their part.
+  explicit VirtualClock(std::chrono::milliseconds real_pause = std::chrono::milliseconds(0));
+  ~VirtualClock() override;
+  VirtualClock(const VirtualClock&) = delete;
+  VirtualClock& operator=(const VirtualClock&) = delete;
+
+  time_point now() override;
+  // Advances virtual time by `duration` at once and records the sleep.
+  void sleep_for(std::chrono::milliseconds duration) override;
+
+  // Virtual time passed since the clock was installed.
+  std::chrono::milliseconds elapsed() const;
+  // Every sleep so far, in order.
+  std::vector<std::chrono::milliseconds> sleeps() const;
+  std::size_t sleep_count() const;
+  // Called after each sleep with the new elapsed time (on the sleeping thread).
+  void on_sleep(std::function<void(std::chrono::milliseconds elapsed)> hook);
+
+ private:
+  mutable std::mutex mutex_;
+  const std::chrono::milliseconds real_pause_;
+  const time_point start_;
+  std::chrono::milliseconds elapsed_{0};
+  std::vector<std::chrono::milliseconds> sleeps_;
+  std::function<void(std::chrono::milliseconds)> hook_;
+};
+
+}  // namespace orvane::test
