@@ -25,13 +25,10 @@ void append_candidates(std::vector<fs::path>& candidates, std::optional<fs::path
   }
 }
 
-bool holds_engine_script(const fs::path& directory) {
-  return platform::path_exists(directory / ENGINE_SCRIPT);
-}
+bool holds_engine_script(const fs::path& directory) { return platform::path_exists(directory / ENGINE_SCRIPT); }
 
 std::optional<fs::path> find_engine_dir(const PathSearchInputs& inputs) {
-  if (inputs.engine_dir_variable && holds_engine_script(*inputs.engine_dir_variable))
-    return inputs.engine_dir_variable;
+  if (inputs.engine_dir_variable && holds_engine_script(*inputs.engine_dir_variable)) return inputs.engine_dir_variable;
   for (auto& candidate : engine_dir_candidates(inputs))
     if (holds_engine_script(candidate)) return candidate;
   return std::nullopt;

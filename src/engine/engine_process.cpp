@@ -26,9 +26,8 @@ void empty_slot(EngineState& state) {
 std::optional<platform::ChildProcess> spawn_engine() {
   const auto paths = resolve_paths();
   if (!paths) return std::nullopt;
-  auto child = platform::spawn_process({.program = paths->node,
-                                        .arguments = {ENGINE_SCRIPT},
-                                        .working_directory = paths->engine_dir});
+  auto child = platform::spawn_process(
+      {.program = paths->node, .arguments = {ENGINE_SCRIPT}, .working_directory = paths->engine_dir});
   if (!child) {
     log_line("[shell] engine spawn failed: ", child.error().describe());
     return std::nullopt;

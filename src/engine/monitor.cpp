@@ -5,6 +5,7 @@
 #include "engine/engine_process.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
+#include "update/update_swap.h"
 
 namespace orvane {
 namespace {
@@ -22,7 +23,9 @@ std::optional<int> take_ended_child(EngineState& state) {
 }
 
 void act_on_exit_code(EngineState& state, int code) {
-  if (code == EXIT_CODE_RESTART) {
+  if (code == EXIT_CODE_UPDATE) {
+    handle_update_exit(state);
+  } else if (code == EXIT_CODE_RESTART) {
     log_line("[shell] exit 99 -> restart engine");
     spawn_managed_engine(state);
   }

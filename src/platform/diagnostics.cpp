@@ -27,8 +27,7 @@ void write_diagnostic(std::string_view line) {
 
 void set_diagnostic_sink(std::function<void(std::string_view)> replacement) {
   std::lock_guard lock(sink_mutex);
-  sink = replacement ? std::make_shared<std::function<void(std::string_view)>>(std::move(replacement))
-                     : nullptr;
+  sink = replacement ? std::make_shared<std::function<void(std::string_view)>>(std::move(replacement)) : nullptr;
 }
 
 }  // namespace orvane::platform

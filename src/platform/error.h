@@ -14,9 +14,7 @@ struct SystemError {
   std::string message;
 
   // One line for diagnostics: "{operation}: {message} (os error {code})".
-  std::string describe() const {
-    return operation + ": " + message + " (os error " + std::to_string(code) + ")";
-  }
+  std::string describe() const { return operation + ": " + message + " (os error " + std::to_string(code) + ")"; }
 };
 
 // Either a value or the SystemError that prevented it.

@@ -17,10 +17,10 @@ struct SpecialUpper {
   std::u32string_view upper;
 };
 constexpr SpecialUpper SPECIAL_UPPER[] = {
-    {U'\u00DF', U"SS"},       {U'\u0131', U"I"},        {U'\u0149', U"\u02BCN"},  {U'\u017F', U"S"},
-    {U'\u01F0', U"J\u030C"},  {U'\u1E96', U"H\u0331"},  {U'\u1E97', U"T\u0308"},  {U'\u1E98', U"W\u030A"},
-    {U'\u1E99', U"Y\u030A"},  {U'\u1E9A', U"A\u02BE"},  {U'\uFB00', U"FF"},       {U'\uFB01', U"FI"},
-    {U'\uFB02', U"FL"},       {U'\uFB03', U"FFI"},      {U'\uFB04', U"FFL"},      {U'\uFB05', U"ST"},
+    {U'\u00DF', U"SS"},      {U'\u0131', U"I"},       {U'\u0149', U"\u02BCN"}, {U'\u017F', U"S"},
+    {U'\u01F0', U"J\u030C"}, {U'\u1E96', U"H\u0331"}, {U'\u1E97', U"T\u0308"}, {U'\u1E98', U"W\u030A"},
+    {U'\u1E99', U"Y\u030A"}, {U'\u1E9A', U"A\u02BE"}, {U'\uFB00', U"FF"},      {U'\uFB01', U"FI"},
+    {U'\uFB02', U"FL"},      {U'\uFB03', U"FFI"},     {U'\uFB04', U"FFL"},     {U'\uFB05', U"ST"},
     {U'\uFB06', U"ST"},
 };
 
@@ -44,8 +44,7 @@ std::u32string upper_case(std::u32string_view line) {
 // Unicode's White_Space property.
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000;
 }
 
 std::vector<std::u32string_view> split_fields(std::u32string_view line) {

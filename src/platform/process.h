@@ -50,8 +50,7 @@ class ChildProcess {
 Result<ChildProcess> spawn_process(const LaunchSpec& launch);
 
 // Runs a program to its end and gives what it wrote to standard output.
-Result<std::string> run_and_capture(const std::filesystem::path& program,
-                                    const std::vector<std::string>& arguments);
+Result<std::string> run_and_capture(const std::filesystem::path& program, const std::vector<std::string>& arguments);
 
 // Kills the process and all its descendants at once, and returns when they are gone.
 void kill_process_tree(std::uint32_t pid);

@@ -13,8 +13,7 @@ class TcpConnection {
  public:
   // Connects to 127.0.0.1:port, allowing `limit` for the connection to be
   // established; nothing on refusal, time-out or any other failure.
-  static std::optional<TcpConnection> connect_loopback(std::uint16_t port,
-                                                       std::chrono::milliseconds limit);
+  static std::optional<TcpConnection> connect_loopback(std::uint16_t port, std::chrono::milliseconds limit);
 
   TcpConnection(TcpConnection&& other) noexcept;
   TcpConnection& operator=(TcpConnection&& other) noexcept;

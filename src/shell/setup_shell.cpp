@@ -10,6 +10,7 @@
 #include "platform/diagnostics.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
+#include "update/update_swap.h"
 
 namespace orvane {
 namespace {
@@ -33,6 +34,7 @@ void reuse_or_launch_engine(EngineState& state) {
 
 desktop::Status setup_shell(const desktop::AppHandle& app) {
   auto state = std::make_shared<EngineState>();
+  rollback_pending_update();
   reuse_or_launch_engine(*state);
   start_thread_or_die([state] { monitor_engine(*state); });
   start_thread_or_die([app, window = app->window(MAIN_WINDOW)] { startup_watch(app, window); });

@@ -5,8 +5,8 @@
 
 namespace orvane {
 
-// Creates the shared EngineState, reuses an Engine that holds the port or
-// launches one, starts the engine monitor and the start-up watch, and
+// Creates the shared EngineState, rolls back an unfinished update, reuses an
+// Engine that holds the port or launches one, starts the engine monitor and the start-up watch, and
 // registers the state with the application. Runs on the event-loop thread.
 desktop::Status setup_shell(const desktop::AppHandle& app);
 

@@ -58,5 +58,19 @@ TEST_F(ShellBinary, RunsTheReferenceEngineRestartsItOn99AndLeavesItRunning) {
   EXPECT_TRUE(engine_healthy());
 }
 
+TEST_F(ShellBinary, WithoutAnEngineDirectoryNothingRunsAndNothingIsWritten) {
+  // A copy of the binary far from the repository, started from a directory
+  // with no Engine around it, finds none.
+  const auto binary = working_dir.write("bin/orvane");
+  std::filesystem::copy_file(ORVANE_SHELL_BINARY, binary, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
+  ShellProcess shell(working_dir.path(), {}, binary);
+
+  // Start-up is over once the engine monitor and the start-up watch run.
+  ASSERT_TRUE(wait_until([&] { return shell.thread_count() >= 3; }));
+  EXPECT_TRUE(shell.stderr_lines().empty());
+  EXPECT_FALSE(port_in_use());
+}
+
 }  // namespace
 }  // namespace orvane

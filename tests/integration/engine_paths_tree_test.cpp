@@ -80,8 +80,7 @@ TEST_F(EnginePathsTree, WorkingDirectoryIsSearchedAfterTheExecutable) {
 TEST_F(EnginePathsTree, ExecutableBaseBeatsWorkingDirectory) {
   const auto by_executable = engine_at("bin/1/2/3/resources/engine");
   engine_at("w/engine");
-  const auto paths =
-      resolve_paths_from({.executable_dir = dir("bin/1/2/3/4/5/6"), .working_dir = dir("w")});
+  const auto paths = resolve_paths_from({.executable_dir = dir("bin/1/2/3/4/5/6"), .working_dir = dir("w")});
   EXPECT_EQ(paths->engine_dir, by_executable);
 }
 

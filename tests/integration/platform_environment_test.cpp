@@ -1,11 +1,10 @@
-#include "platform/environment.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <optional>
 #include <string>
 
+#include "platform/environment.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -18,7 +17,7 @@ constexpr const char* PROBE_VARIABLE = "ORVANE_ENVIRONMENT_PROBE";
 
 struct EnvironmentCase {
   const char* name;
-  std::optional<std::string> value;     // nothing: unset
+  std::optional<std::string> value;  // nothing: unset
   std::optional<fs::path> expected;
 };
 
@@ -29,7 +28,10 @@ TEST(PlatformEnvironment, EnvironmentPathGivesOnlyValidUtf8Values) {
       {"non-ascii with spaces", "/home/user/星禾 data", fs::path("/home/user/星禾 data")},
       {"empty", "", fs::path()},
       {"invalid byte", "/opt/\xff", std::nullopt},
-      {"overlong slash", "\xc0\xaf" "etc", std::nullopt},
+      {"overlong slash",
+       "\xc0\xaf"
+       "etc",
+       std::nullopt},
       {"encoded surrogate", "/x/\xed\xa0\x80", std::nullopt},
   };
   for (const auto& test : cases) {

@@ -1,12 +1,9 @@
-#include "platform/process.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <pthread.h>
 
 #include <cerrno>
 #include <chrono>
@@ -17,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/process.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -65,8 +63,10 @@ struct Report {
 std::string unescape(const std::string& value) {
   std::string text;
   for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size()) text += value[++i] == 'n' ? '\n' : value[i];
-    else text += value[i];
+    if (value[i] == '\\' && i + 1 < value.size())
+      text += value[++i] == 'n' ? '\n' : value[i];
+    else
+      text += value[i];
   }
   return text;
 }
@@ -122,8 +122,8 @@ TEST(PlatformProcess, ChildGetsExactlyItsDirectoryArgumentsEnvironmentAndStandar
   const test::ScopedEnv variable("ORVANE_TEST_VALUE", value);
   const InheritableDescriptor extra;
   ASSERT_GE(extra.fd(), 3);
-  const std::vector<std::string> arguments{
-      "two words", "say \"hi\"", "", "it's", "星禾 ünïcode", "back\\slash", "line\nbreak", "$HOME *.txt", "-"};
+  const std::vector<std::string> arguments{"two words",   "say \"hi\"",  "", "it's", "星禾 ünïcode", "back\\slash",
+                                           "line\nbreak", "$HOME *.txt", "-"};
 
   const Report report = report_of(TEST_CHILD, temp.path() / "report", arguments, work);
 

@@ -1,5 +1,3 @@
-#include "platform/socket.h"
-
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
@@ -13,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/socket.h"
 #include "support/wait.h"
 
 namespace orvane::platform {

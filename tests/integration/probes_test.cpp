@@ -33,7 +33,9 @@ const std::string PADDING(300, 'x');
 
 const HealthCase HEALTH_CASES[] = {
     {"ok_with_headers",
-     [](int s) { test::send_text(s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}"); },
+     [](int s) {
+       test::send_text(s, "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 2\r\n\r\n{}");
+     },
      true},
     {"exactly_12_bytes_then_silence", [](int s) { test::send_text(s, "HTTP/1.1 200"); }, false},
     {"status_503", [](int s) { test::send_text(s, "HTTP/1.1 503 Service Unavailable\r\nContent-Length: 0\r\n\r\n"); },

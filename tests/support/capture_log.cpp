@@ -31,8 +31,7 @@ std::size_t CapturedLog::count(const std::string& line) const {
 
 std::size_t CapturedLog::count_prefix(const std::string& prefix) const {
   const auto all = lines();
-  return std::count_if(all.begin(), all.end(),
-                       [&](const std::string& line) { return line.starts_with(prefix); });
+  return std::count_if(all.begin(), all.end(), [&](const std::string& line) { return line.starts_with(prefix); });
 }
 
 bool CapturedLog::wait_for_prefix(const std::string& prefix, std::chrono::milliseconds deadline) {

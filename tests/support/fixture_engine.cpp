@@ -39,7 +39,8 @@ FixtureEvent parse_event(const std::string& line) {
           .pid = number_field(line, "pid").value_or(0),
           .launch = static_cast<int>(number_field(line, "launch").value_or(-1)),
           .grandchild = number_field(line, "grandchild"),
-          .path = string_field(line, "path")};
+          .path = string_field(line, "path"),
+          .argument = string_field(line, "argument")};
 }
 
 std::string proc_state(std::uint32_t pid) {
@@ -51,11 +52,14 @@ std::string proc_state(std::uint32_t pid) {
 
 }  // namespace
 
-FixtureEngine::FixtureEngine(const std::string& launches, std::uint16_t port) {
+FixtureEngine::FixtureEngine(const std::string& launches, const std::optional<std::string>& update) {
+  const fs::path fixtures = fs::path(ORVANE_SOURCE_DIR) / "tests/fixtures/engine";
   dir_ = root_.path() / "engine dir 引擎";
   fs::create_directories(dir_);
-  fs::copy_file(fs::path(ORVANE_SOURCE_DIR) / "tests/fixtures/engine/orvane-engine.mjs", dir_ / "orvane-engine.mjs");
-  std::ofstream(dir_ / "fixture.json") << R"({"port":)" << port << R"(,"launches":)" << launches << "}";
+  fs::copy_file(fixtures / "orvane-engine.mjs", dir_ / "orvane-engine.mjs");
+  if (update) fs::copy_file(fixtures / "apply-update.mjs", dir_ / "apply-update.mjs");
+  std::ofstream(dir_ / "fixture.json") << R"({"port":9876,"launches":)" << launches << R"(,"update":)"
+                                       << update.value_or("{}") << "}";
 }
 
 std::vector<FixtureEvent> FixtureEngine::events() const {

@@ -20,14 +20,17 @@ struct FixtureEvent {
   std::uint32_t pid = 0;
   int launch = -1;
   std::optional<std::uint32_t> grandchild;
-  std::string path;  // of a request
+  std::string path;      // of a request
+  std::string argument;  // of an update script run
 };
 
 class FixtureEngine {
  public:
   // `launches` is the JSON array of per-launch behaviours, e.g.
   // R"([{"reply":"healthy","exit_code":99,"exit_after_ms":100},{"reply":"healthy"}])".
-  explicit FixtureEngine(const std::string& launches, std::uint16_t port = 9876);
+  // With `update`, the directory also gets the fixture update script, whose
+  // behaviour that JSON object sets (see its source).
+  explicit FixtureEngine(const std::string& launches, const std::optional<std::string>& update = std::nullopt);
 
   const std::filesystem::path& dir() const { return dir_; }
   std::vector<FixtureEvent> events() const;

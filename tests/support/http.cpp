@@ -22,8 +22,7 @@ std::string http_exchange(std::uint16_t port, const std::string& request) {
 }
 
 std::string http_request(const std::string& method, const std::string& path, const std::string& host) {
-  return method + " " + path + " HTTP/1.1\r\nHost: " + host +
-         "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+  return method + " " + path + " HTTP/1.1\r\nHost: " + host + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 }
 
 }  // namespace orvane::test

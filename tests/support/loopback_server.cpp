@@ -9,16 +9,22 @@
 namespace orvane::test {
 namespace {
 
-int listen_on_ephemeral_port(int family, std::uint16_t& port) {
+int listen_on_port(int family, std::uint16_t& port) {
   const int listener = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  const int reuse = 1;  // a fixed port may still have connections in TIME_WAIT
+  ::setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
   if (family == AF_INET6) {
     const int yes = 1;
     ::setsockopt(listener, IPPROTO_IPV6, IPV6_V6ONLY, &yes, sizeof yes);
-    sockaddr_in6 address{.sin6_family = AF_INET6, .sin6_port = 0, .sin6_flowinfo = 0, .sin6_addr = in6addr_loopback,
+    sockaddr_in6 address{.sin6_family = AF_INET6,
+                         .sin6_port = htons(port),
+                         .sin6_flowinfo = 0,
+                         .sin6_addr = in6addr_loopback,
                          .sin6_scope_id = 0};
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) throw std::runtime_error("bind");
   } else {
-    sockaddr_in address{.sin_family = AF_INET, .sin_port = 0, .sin_addr = {htonl(INADDR_LOOPBACK)}, .sin_zero = {}};
+    sockaddr_in address{
+        .sin_family = AF_INET, .sin_port = htons(port), .sin_addr = {htonl(INADDR_LOOPBACK)}, .sin_zero = {}};
     if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) throw std::runtime_error("bind");
   }
   if (::listen(listener, 16) != 0) throw std::runtime_error("listen");
@@ -37,8 +43,11 @@ bool readable_within(int socket, int milliseconds) {
 
 }  // namespace
 
-LoopbackServer::LoopbackServer(Behaviour behaviour, int family)
-    : behaviour_(std::move(behaviour)), listener_(listen_on_ephemeral_port(family, port_)), acceptor_([this] { serve(); }) {}
+LoopbackServer::LoopbackServer(Behaviour behaviour, int family, std::uint16_t port)
+    : behaviour_(std::move(behaviour)),
+      port_(port),
+      listener_(listen_on_port(family, port_)),
+      acceptor_([this] { serve(); }) {}
 
 LoopbackServer::~LoopbackServer() {
   ::shutdown(listener_, SHUT_RDWR);  // wakes the blocked accept
@@ -65,6 +74,10 @@ void LoopbackServer::serve() {
     }
     behaviour_(connection);
   }
+}
+
+void reply_healthy(int socket) {
+  send_text(socket, "HTTP/1.1 200 OK\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
 }
 
 void send_text(int socket, std::string_view text) {

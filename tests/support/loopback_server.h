@@ -19,8 +19,9 @@ class LoopbackServer {
  public:
   using Behaviour = std::function<void(int socket)>;
 
-  // Listens on 127.0.0.1, or on ::1 only when `family` is AF_INET6.
-  explicit LoopbackServer(Behaviour behaviour, int family = AF_INET);
+  // Listens on 127.0.0.1, or on ::1 only when `family` is AF_INET6, at
+  // `port` or else an ephemeral port.
+  explicit LoopbackServer(Behaviour behaviour, int family = AF_INET, std::uint16_t port = 0);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -40,6 +41,9 @@ class LoopbackServer {
   std::vector<int> connections_;
   std::thread acceptor_;
 };
+
+// A behaviour: an HTTP 200 reply in one write.
+void reply_healthy(int socket);
 
 // Writes all of `text` to `socket`, ignoring errors.
 void send_text(int socket, std::string_view text);

@@ -14,7 +14,8 @@ extern char** environ;
 
 namespace orvane::test {
 
-ShellProcess::ShellProcess(const std::filesystem::path& working_dir, const std::vector<std::string>& extra_env) {
+ShellProcess::ShellProcess(const std::filesystem::path& working_dir, const std::vector<std::string>& extra_env,
+                           const std::filesystem::path& binary_path) {
   std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
   environment.insert(environment.end(), extra_env.begin(), extra_env.end());
@@ -22,7 +23,7 @@ ShellProcess::ShellProcess(const std::filesystem::path& working_dir, const std::
   for (auto& entry : environment) envp.push_back(entry.data());
   envp.push_back(nullptr);
   const std::string log = (output_.path() / "stderr.log").string();
-  const std::string binary = ORVANE_SHELL_BINARY;
+  const std::string binary = binary_path.string();
 
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
@@ -57,6 +58,12 @@ std::optional<std::string> ShellProcess::wait_for_line(const std::string& prefix
       },
       deadline);
   return found;
+}
+
+std::size_t ShellProcess::thread_count() const {
+  const std::filesystem::path tasks = "/proc/" + std::to_string(pid_) + "/task";
+  std::error_code error;
+  return std::distance(std::filesystem::directory_iterator(tasks, error), std::filesystem::directory_iterator());
 }
 
 int ShellProcess::terminate() {

@@ -15,8 +15,9 @@ namespace orvane::test {
 
 class ShellProcess {
  public:
-  // Starts the binary in `working_dir` with our environment plus `extra_env` ("NAME=value").
-  ShellProcess(const std::filesystem::path& working_dir, const std::vector<std::string>& extra_env = {});
+  // Starts `binary` in `working_dir` with our environment plus `extra_env` ("NAME=value").
+  ShellProcess(const std::filesystem::path& working_dir, const std::vector<std::string>& extra_env = {},
+               const std::filesystem::path& binary = ORVANE_SHELL_BINARY);
   ~ShellProcess();  // kills the Shell if it still runs (never the Engine)
 
   pid_t pid() const { return pid_; }
@@ -24,6 +25,8 @@ class ShellProcess {
   // Waits until a line of standard error starts with `prefix`; gives that line.
   std::optional<std::string> wait_for_line(const std::string& prefix,
                                            std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+  // How many threads the Shell runs now.
+  std::size_t thread_count() const;
   // Ends the Shell with SIGTERM and gives its wait status.
   int terminate();
 

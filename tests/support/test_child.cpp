@@ -43,9 +43,12 @@ std::string report_line(std::string_view key, std::string_view value) {
   std::string line(key);
   line += '\t';
   for (const char c : value) {
-    if (c == '\\') line += "\\\\";
-    else if (c == '\n') line += "\\n";
-    else line += c;
+    if (c == '\\')
+      line += "\\\\";
+    else if (c == '\n')
+      line += "\\n";
+    else
+      line += c;
   }
   return line + '\n';
 }
@@ -127,7 +130,9 @@ int main(int argc, char** argv) {
   if (mode == "tree" && argc == 3) return tree(argv[2]);
   if (mode == "print" && argc == 3) return print(argv[2]);
   if (mode == "listen" && argc == 4) return listen_on(std::atoi(argv[2]), argv[3]);
-  std::fputs("usage: orvane_test_child exit N | signal N | sleep | report FILE [ARG...] | tree FILE | "
-             "print TEXT | listen PORT FILE\n", stderr);
+  std::fputs(
+      "usage: orvane_test_child exit N | signal N | sleep | report FILE [ARG...] | tree FILE | "
+      "print TEXT | listen PORT FILE\n",
+      stderr);
   return USAGE_ERROR;
 }

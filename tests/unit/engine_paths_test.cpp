@@ -36,7 +36,8 @@ TEST(EngineDirCandidates, WalksTheBaseAndSixAncestorsOnly) {
 }
 
 TEST(EngineDirCandidates, TwoDeepBasesGiveAtMost28) {
-  const auto candidates = engine_dir_candidates({.executable_dir = "/a/b/c/d/e/f/g/h", .working_dir = "/p/q/r/s/t/u/v/w"});
+  const auto candidates =
+      engine_dir_candidates({.executable_dir = "/a/b/c/d/e/f/g/h", .working_dir = "/p/q/r/s/t/u/v/w"});
   EXPECT_EQ(candidates.size(), 28u);
 }
 

@@ -33,9 +33,7 @@ const ReplyCase REPLIES[] = {
 
 class HealthReply : public testing::TestWithParam<ReplyCase> {};
 
-TEST_P(HealthReply, FollowsTheRule) {
-  EXPECT_EQ(health_reply_ok(GetParam().first_receive), GetParam().healthy);
-}
+TEST_P(HealthReply, FollowsTheRule) { EXPECT_EQ(health_reply_ok(GetParam().first_receive), GetParam().healthy); }
 
 INSTANTIATE_TEST_SUITE_P(Replies, HealthReply, testing::ValuesIn(REPLIES),
                          [](const auto& info) { return std::string(info.param.name); });

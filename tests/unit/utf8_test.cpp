@@ -53,11 +53,20 @@ const Utf8Case CASES[] = {
     {"truncated three-byte is one maximal subpart", "\xE6\x98"sv, false, {R}},
     {"truncated four-byte is one maximal subpart", "\xF0\x9F\x98"sv, false, {R}},
     {"truncated then a valid character", "\xF0\x9F\x98\xC3\xA9"sv, false, {R, U'\u00E9'}},
-    {"ascii after a lead byte is kept", "\xC3" "A"sv, false, {R, U'A'}},
-    {"ascii after a partial sequence is kept", "\xF0\x9F" "AB"sv, false, {R, U'A', U'B'}},
+    {"ascii after a lead byte is kept",
+     "\xC3"
+     "A"sv,
+     false,
+     {R, U'A'}},
+    {"ascii after a partial sequence is kept",
+     "\xF0\x9F"
+     "AB"sv,
+     false,
+     {R, U'A', U'B'}},
     {"newline inside a sequence is kept", "\xE6\n\x98"sv, false, {R, U'\n', R}},
     {"mixed sample",
-     "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"sv, false,
+     "\x61\xF1\x80\x80\xE1\x80\xC2\x62\x80\x63\x80\xBF\x64"sv,
+     false,
      {U'a', R, R, R, U'b', R, U'c', R, R, U'd'}},
 };
 

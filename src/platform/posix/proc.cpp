@@ -45,8 +45,10 @@ std::optional<std::string> read_small_file(const std::string& path) {
   for (;;) {
     const ssize_t count = ::read(fd.get(), chunk, sizeof chunk);
     if (count == 0) return content;
-    if (count > 0) content.append(chunk, static_cast<std::size_t>(count));
-    else if (errno != EINTR) return std::nullopt;
+    if (count > 0)
+      content.append(chunk, static_cast<std::size_t>(count));
+    else if (errno != EINTR)
+      return std::nullopt;
   }
 }
 

@@ -56,8 +56,7 @@ std::optional<int> ChildProcess::try_exit_code() {
   if (!native_) return std::nullopt;
   if (native_->exit_code) return native_->exit_code;
   int status = 0;
-  if (::waitpid(native_->pid, &status, WNOHANG) == native_->pid)
-    native_->exit_code = exit_code_from_status(status);
+  if (::waitpid(native_->pid, &status, WNOHANG) == native_->pid) native_->exit_code = exit_code_from_status(status);
   return native_->exit_code;
 }
 
@@ -100,8 +99,10 @@ Result<std::string> read_to_end(int fd, const std::string& program) {
   for (;;) {
     const ssize_t count = ::read(fd, chunk, sizeof chunk);
     if (count == 0) return output;
-    if (count > 0) output.append(chunk, static_cast<std::size_t>(count));
-    else if (const int code = errno; code != EINTR) return posix::system_error("read the output of " + program, code);
+    if (count > 0)
+      output.append(chunk, static_cast<std::size_t>(count));
+    else if (const int code = errno; code != EINTR)
+      return posix::system_error("read the output of " + program, code);
   }
 }
 
@@ -128,8 +129,7 @@ void wait_for_end(pid_t pid) {
 
 }  // namespace
 
-Result<std::string> run_and_capture(const std::filesystem::path& program,
-                                    const std::vector<std::string>& arguments) {
+Result<std::string> run_and_capture(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
   auto executable = posix::find_program(program);
   if (!executable) return executable.error();
   auto pipe = open_pipe(program.native());

@@ -16,8 +16,7 @@ namespace {
 
 bool is_executable_file(const std::filesystem::path& candidate) {
   struct stat info {};
-  return ::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         ::access(candidate.c_str(), X_OK) == 0;
+  return ::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0;
 }
 
 // Our own directory, then the absolute PATH entries. Empty and relative

@@ -75,8 +75,7 @@ std::optional<TcpConnection> TcpConnection::connect_loopback(std::uint16_t port,
   return connection;
 }
 
-TcpConnection::TcpConnection(TcpConnection&& other) noexcept
-    : socket_(std::exchange(other.socket_, NO_SOCKET)) {}
+TcpConnection::TcpConnection(TcpConnection&& other) noexcept : socket_(std::exchange(other.socket_, NO_SOCKET)) {}
 
 TcpConnection& TcpConnection::operator=(TcpConnection&& other) noexcept {
   if (this != &other) {
@@ -103,8 +102,10 @@ bool TcpConnection::send_all(std::string_view data) {
     // MSG_NOSIGNAL: a peer that has gone away gives EPIPE here instead of a
     // SIGPIPE that would end the whole process.
     const ssize_t sent = ::send(descriptor(socket_), data.data(), data.size(), MSG_NOSIGNAL);
-    if (sent > 0) data.remove_prefix(static_cast<std::size_t>(sent));
-    else if (sent == 0 || errno != EINTR) return false;  // EAGAIN here is the send time-out
+    if (sent > 0)
+      data.remove_prefix(static_cast<std::size_t>(sent));
+    else if (sent == 0 || errno != EINTR)
+      return false;  // EAGAIN here is the send time-out
   }
   return true;
 }

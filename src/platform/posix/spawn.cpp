@@ -17,7 +17,9 @@ namespace {
 
 struct Attributes {
   Attributes() { error = posix_spawnattr_init(&value); }
-  ~Attributes() { if (error == 0) posix_spawnattr_destroy(&value); }
+  ~Attributes() {
+    if (error == 0) posix_spawnattr_destroy(&value);
+  }
   Attributes(const Attributes&) = delete;
   Attributes& operator=(const Attributes&) = delete;
   posix_spawnattr_t value;
@@ -26,7 +28,9 @@ struct Attributes {
 
 struct FileActions {
   FileActions() { error = posix_spawn_file_actions_init(&value); }
-  ~FileActions() { if (error == 0) posix_spawn_file_actions_destroy(&value); }
+  ~FileActions() {
+    if (error == 0) posix_spawn_file_actions_destroy(&value);
+  }
   FileActions(const FileActions&) = delete;
   FileActions& operator=(const FileActions&) = delete;
   posix_spawn_file_actions_t value;
@@ -37,8 +41,7 @@ bool has_nul(std::string_view text) { return text.find('\0') != std::string_view
 
 // C strings would silently cut such values short and run something else.
 bool has_embedded_nul(const SpawnRequest& request) {
-  if (has_nul(request.program) || has_nul(request.executable.native()) ||
-      has_nul(request.working_directory.native()))
+  if (has_nul(request.program) || has_nul(request.executable.native()) || has_nul(request.working_directory.native()))
     return true;
   for (const auto& argument : request.arguments)
     if (has_nul(argument)) return true;

@@ -12,12 +12,12 @@
 namespace orvane::platform::posix {
 
 struct SpawnRequest {
-  std::filesystem::path executable;           // the file to run, as find_program gave it
-  std::string program;                        // as the caller named it: argv[0] and error text
-  std::span<const std::string> arguments;     // argv[1...]
-  std::filesystem::path working_directory;    // empty: ours
-  bool new_session = false;                   // a session (and process group) of its own
-  int standard_output = -1;                   // -1: inherit fds 0-2; else stdout here, stdin and stderr /dev/null
+  std::filesystem::path executable;         // the file to run, as find_program gave it
+  std::string program;                      // as the caller named it: argv[0] and error text
+  std::span<const std::string> arguments;   // argv[1...]
+  std::filesystem::path working_directory;  // empty: ours
+  bool new_session = false;                 // a session (and process group) of its own
+  int standard_output = -1;                 // -1: inherit fds 0-2; else stdout here, stdin and stderr /dev/null
 };
 
 // Starts the process with our environment and no descriptors but 0-2, with an

@@ -24,10 +24,11 @@ using test::wait_until;
 // Runs monitor_engine on its own thread and stops it at the end of the test.
 class MonitorThread {
  public:
-  explicit MonitorThread(EngineState& state) : state_(state), thread_([this] {
-    monitor_engine(state_);
-    returned_ = true;
-  }) {}
+  explicit MonitorThread(EngineState& state)
+      : state_(state), thread_([this] {
+          monitor_engine(state_);
+          returned_ = true;
+        }) {}
   ~MonitorThread() {
     state_.shutting_down = true;
     thread_.join();
@@ -186,7 +187,8 @@ TEST_F(Lifecycle, StopWithoutChildKillsThePortOwner) {
 
   stop_engine(state);
 
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] stop: kill 复用引擎(按端口) pid=" + std::to_string(outsider->pid())});
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"[svc] stop: kill 复用引擎(按端口) pid=" + std::to_string(outsider->pid())});
   EXPECT_TRUE(wait_until([&] { return outsider->try_exit_code().has_value(); }));
   EXPECT_FALSE(port_in_use());
 }

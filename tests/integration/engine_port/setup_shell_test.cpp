@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <fstream>
+
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_process.h"
 #include "engine/engine_state.h"
@@ -75,11 +77,30 @@ class SetupShell : public testing::Test {
   }
 
   bool tooltip_set_to(const char* text) {
-    return app->journal().wait_for([&](const Request& r) { return r == Request{TRAY_ICON_ID, "set_tooltip", text}; },
-                                   10s);
+    return app->journal().wait_for(
+        [&](const Request& r) {
+          return r == Request{TRAY_ICON_ID, "set_tooltip", text};
+        },
+        10s);
+  }
+
+  // The Engine directory outlives the test body, so that whatever still
+  // runs at TearDown finds it in place.
+  FixtureEngine& use_engine(const std::string& launches, const std::optional<std::string>& update = std::nullopt) {
+    engine_.emplace(launches, update);
+    use_.emplace(engine_->dir());
+    return *engine_;
   }
 
   std::shared_ptr<MemoryApp> app = std::make_shared<MemoryApp>(ShellConfig{});
+
+ protected:
+  // Installed by tests that run in virtual time; it outlives the threads too.
+  std::optional<test::VirtualClock> clock_;
+
+ private:
+  std::optional<FixtureEngine> engine_;
+  std::optional<test::UseEngineDir> use_;
 };
 
 TEST_F(SetupShell, ReusesAListenerAndSpawnsNothing) {
@@ -102,8 +123,7 @@ TEST_F(SetupShell, ReusesAListenerAndSpawnsNothing) {
 }
 
 TEST_F(SetupShell, LaunchesTheEngineWhenThePortIsFree) {
-  FixtureEngine engine(R"([{"reply":"healthy"}])");
-  test::UseEngineDir use(engine.dir());
+  auto& engine = use_engine(R"([{"reply":"healthy"}])");
   CapturedLog log;
 
   const auto state = start();
@@ -117,10 +137,9 @@ TEST_F(SetupShell, LaunchesTheEngineWhenThePortIsFree) {
 }
 
 TEST_F(SetupShell, AFailedLaunchDoesNotStopStartUp) {
-  FixtureEngine engine(R"([{"reply":"none"}])");
-  test::UseEngineDir use(engine.dir());
+  auto& engine = use_engine(R"([{"reply":"none"}])");
   test::ScopedEnv node("ORVANE_NODE", engine.dir().string());
-  test::VirtualClock clock{1ms};
+  auto& clock = clock_.emplace(1ms);
   CapturedLog log;
 
   const auto state = start();
@@ -134,6 +153,41 @@ TEST_F(SetupShell, AFailedLaunchDoesNotStopStartUp) {
   EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 500ms), 60);
   const auto requests = app->journal().requests();
   EXPECT_EQ(std::count(requests.begin(), requests.end(), RELOAD), 0);
+}
+
+class PendingUpdateAtStartUp : public SetupShell, public testing::WithParamInterface<bool> {};
+
+TEST_P(PendingUpdateAtStartUp, RollsBackBeforeThePortProbeEvenWhenTheRollbackFails) {
+  // The rollback keeps the port busy while it runs: a probe made before it
+  // ended would reuse instead of launching.
+  auto& engine =
+      use_engine(R"([{"reply":"healthy"}])", R"({"exit_codes":{"--rollback":1},"hold_port_ms":{"--rollback":300}})");
+  const bool marker_is_directory = GetParam();
+  if (marker_is_directory)
+    std::filesystem::create_directory(engine.dir() / ".update-pending.json");
+  else
+    std::ofstream(engine.dir() / ".update-pending.json") << "{}";
+  CapturedLog log;
+
+  start();
+
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+  const auto lines = log.lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "[update] 启动检测到残留 pending → 回滚到已知 good");
+  EXPECT_EQ(lines[1], "[update] apply-update --rollback 失败 code=1");
+  EXPECT_TRUE(lines[2].starts_with("[shell] engine spawned pid=")) << lines[2];
+}
+
+INSTANTIATE_TEST_SUITE_P(MarkerKinds, PendingUpdateAtStartUp, testing::Bool());
+
+TEST_F(SetupShell, NoMarkerNoRollback) {
+  auto& engine = use_engine(R"([{"reply":"healthy"}])", "{}");
+  CapturedLog log;
+  start();
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+  EXPECT_EQ(log.count_prefix("[update]"), 0u);
+  EXPECT_TRUE(engine.events("update").empty());
 }
 
 }  // namespace

@@ -1,0 +1,98 @@
+#include "update/update_swap.h"
+
+#include "engine/engine_paths.h"
+#include "engine/engine_process.h"
+#include "engine/probes.h"
+#include "platform/clock.h"
+#include "platform/diagnostics.h"
+#include "platform/environment.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto HEALTH_RETRY_PAUSE = 700ms;
+constexpr auto PAUSE_BEFORE_ROLLBACK = 1200ms;
+
+// Polls the health check from right after the launch until it answers or the
+// limit, counted in whole seconds, has passed.
+bool wait_until_healthy() {
+  const auto start = platform::clock().now();
+  for (;;) {
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(platform::clock().now() - start);
+    if (waited >= UPDATE_READINESS_LIMIT) return false;
+    if (engine_healthy()) return true;
+    platform::sleep_for(HEALTH_RETRY_PAUSE);
+  }
+}
+
+// The lock stays held across the kill so that no service command can store
+// or stop a child while the new Engine's tree is being killed.
+void kill_new_engine(EngineState& state) {
+  {
+    std::lock_guard guard(state.lock);
+    if (state.child) kill_process_tree(state.child->pid());
+  }
+  std::optional<platform::ChildProcess> released;
+  std::lock_guard guard(state.lock);
+  released.swap(state.child);
+}
+
+void roll_back_after_timeout(EngineState& state) {
+  log_line("[update] 新版 60s 内未就绪 → 回滚到旧版");
+  kill_new_engine(state);
+  platform::sleep_for(PAUSE_BEFORE_ROLLBACK);
+  (void)run_apply_update("--rollback");
+  spawn_managed_engine(state);
+}
+
+}  // namespace
+
+bool run_apply_update(const std::string& argument) {
+  const auto paths = resolve_paths();
+  if (!paths) {
+    log_line("[update] resolve_paths 失败，无法换装");
+    return false;
+  }
+  if (!platform::path_exists(paths->engine_dir / UPDATE_SCRIPT)) {
+    log_line("[update] 缺 apply-update.mjs，跳过 ", argument);
+    return false;
+  }
+  auto script = platform::spawn_process(
+      {.program = paths->node, .arguments = {UPDATE_SCRIPT, argument}, .working_directory = paths->engine_dir});
+  auto code = script ? script->wait() : platform::Result<int>(script.error());
+  if (!code) {
+    log_line("[update] apply-update ", argument, " 启动失败: ", code.error().describe());
+    return false;
+  }
+  if (*code == 0) {
+    log_line("[update] apply-update ", argument, " 成功");
+    return true;
+  }
+  log_line("[update] apply-update ", argument, " 失败 code=", *code);
+  return false;
+}
+
+void handle_update_exit(EngineState& state) {
+  log_line("[update] exit95 → 开始换装");
+  if (!run_apply_update("--apply")) {
+    log_line("[update] 换装失败 → 回滚并重启旧版");
+    (void)run_apply_update("--rollback");
+    spawn_managed_engine(state);
+    return;
+  }
+  spawn_managed_engine(state);
+  if (!wait_until_healthy()) return roll_back_after_timeout(state);
+  log_line("[update] 新版健康 → 提交");
+  (void)run_apply_update("--commit");
+}
+
+void rollback_pending_update() {
+  const auto paths = resolve_paths();
+  if (!paths || !platform::path_exists(paths->engine_dir / PENDING_UPDATE_MARKER)) return;
+  log_line("[update] 启动检测到残留 pending → 回滚到已知 good");
+  (void)run_apply_update("--rollback");
+}
+
+}  // namespace orvane

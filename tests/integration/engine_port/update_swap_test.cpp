@@ -1,0 +1,224 @@
+// The update swap with real Engine and update-script processes, its waits in virtual time.
+#include "update/update_swap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "engine/engine_process.h"
+#include "engine/monitor.h"
+#include "support/capture_log.h"
+#include "support/fixture_engine.h"
+#include "support/loopback_server.h"
+#include "support/virtual_clock.h"
+#include "support/wait.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::FixtureEngine;
+using test::wait_until;
+
+// A diagnostic line and how many clock sleeps had been made before it.
+struct TracedLine {
+  std::string text;
+  std::size_t sleeps_before;
+};
+
+class UpdateSwap : public testing::Test {
+ protected:
+  void TearDown() override {
+    test::CapturedLog quiet;
+    stop_engine(state);
+  }
+
+  std::vector<TracedLine> trace() const {
+    std::lock_guard lock(mutex_);
+    return trace_;
+  }
+
+  std::vector<std::string> lines() const {
+    std::vector<std::string> texts;
+    for (const auto& line : trace()) texts.push_back(line.text);
+    return texts;
+  }
+
+  // The traced line that starts with `prefix`.
+  TracedLine line(const std::string& prefix) const {
+    for (const auto& entry : trace())
+      if (entry.text.starts_with(prefix)) return entry;
+    ADD_FAILURE() << "no line starts with " << prefix;
+    return {};
+  }
+
+  // The sleeps made between two lines.
+  std::vector<std::chrono::milliseconds> sleeps_between(const std::string& first, const std::string& second) const {
+    const auto all = clock.sleeps();
+    return {all.begin() + line(first).sleeps_before, all.begin() + line(second).sleeps_before};
+  }
+
+  // The pid in a "[shell] engine spawned pid=..." line.
+  static std::uint32_t spawned_pid(const std::string& spawn_line) {
+    return static_cast<std::uint32_t>(std::stoul(spawn_line.substr(spawn_line.find("pid=") + 4)));
+  }
+
+  std::optional<std::uint32_t> child_pid() {
+    std::lock_guard guard(state.lock);
+    return state.child ? std::optional(state.child->pid()) : std::nullopt;
+  }
+
+  test::VirtualClock clock{2ms};
+  EngineState state;
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<TracedLine> trace_;
+  test::CapturedLog log{[this](const std::string& text) {
+    std::lock_guard lock(mutex_);
+    trace_.push_back({text, clock.sleep_count()});
+  }};
+};
+
+TEST_F(UpdateSwap, Exit95AppliesAndCommitsAtTheFirstHealthyCheck) {
+  // Whatever answers on the port counts, so a healthy listener of the test's
+  // makes the first check succeed.
+  test::LoopbackServer healthy(test::reply_healthy, AF_INET, 9876);
+  FixtureEngine engine(R"([{"reply":"none","exit_code":95,"exit_after_ms":20},{"reply":"none"}])", "{}");
+  test::UseEngineDir use(engine.dir());
+  spawn_managed_engine(state);
+  std::thread monitor([this] { monitor_engine(state); });
+
+  ASSERT_TRUE(wait_until([&] { return lines().size() >= 7; }));
+  state.shutting_down = true;
+  monitor.join();
+
+  ASSERT_TRUE(engine.wait_for("start", 2));
+  const auto spawned = engine.events("start");
+  const auto spawn_line = [&](int launch) {
+    return "[shell] engine spawned pid=" + std::to_string(spawned[launch].pid) +
+           " node=node dir=" + engine.dir().string();
+  };
+  EXPECT_EQ(lines(), (std::vector<std::string>{
+                         spawn_line(0),
+                         "[shell] engine exited code=95",
+                         "[update] exit95 → 开始换装",
+                         "[update] apply-update --apply 成功",
+                         spawn_line(1),
+                         "[update] 新版健康 → 提交",
+                         "[update] apply-update --commit 成功",
+                     }));
+  EXPECT_TRUE(
+      sleeps_between("[shell] engine spawned pid=" + std::to_string(spawned[1].pid), "[update] 新版健康").empty());
+  EXPECT_EQ(child_pid(), spawned[1].pid);
+}
+
+TEST_F(UpdateSwap, CommitsOnceTheNewEngineAnswers) {
+  FixtureEngine engine(R"([{"reply":"healthy"}])", "{}");
+  test::UseEngineDir use(engine.dir());
+
+  handle_update_exit(state);
+
+  EXPECT_EQ(lines().back(), "[update] apply-update --commit 成功");
+  const auto waits = sleeps_between("[shell] engine spawned", "[update] 新版健康 → 提交");
+  EXPECT_FALSE(waits.empty());
+  EXPECT_TRUE(std::all_of(waits.begin(), waits.end(), [](auto pause) { return pause == 700ms; }));
+}
+
+TEST_F(UpdateSwap, NotHealthyWithin60SecondsRollsBackAndRelaunches) {
+  FixtureEngine engine(R"([{"reply":"none"},{"reply":"none"}])", "{}");
+  test::UseEngineDir use(engine.dir());
+
+  handle_update_exit(state);
+
+  // The virtual minute may pass before the new Engine even wrote its first
+  // event, so the Shell's own lines say which process was which.
+  const auto all = lines();
+  ASSERT_EQ(all.size(), 6u);
+  const std::string& new_version = all[2];
+  const std::string& previous_version = all[5];
+  const std::string timed_out = "[update] 新版 60s 内未就绪 → 回滚到旧版";
+  const std::string rolled_back = "[update] apply-update --rollback 成功";
+  EXPECT_EQ(all[3], timed_out);
+  EXPECT_EQ(all[4], rolled_back);
+  // Checks at 0, 0.7, ..., 59.5 s; the one at 60.2 s is never made.
+  EXPECT_EQ(sleeps_between(new_version, timed_out), std::vector<std::chrono::milliseconds>(86, 700ms));
+  EXPECT_EQ(sleeps_between(timed_out, rolled_back), std::vector<std::chrono::milliseconds>{1200ms});
+  EXPECT_FALSE(test::process_alive(spawned_pid(new_version)));
+  EXPECT_EQ(child_pid(), spawned_pid(previous_version));
+  const auto runs = engine.events("update");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[0].argument, "--apply");
+  EXPECT_EQ(runs[1].argument, "--rollback");
+}
+
+TEST_F(UpdateSwap, ApplyFailureRollsBackAndRelaunches) {
+  FixtureEngine engine(R"([{"reply":"none"}])", R"({"exit_codes":{"--apply":3}})");
+  test::UseEngineDir use(engine.dir());
+
+  handle_update_exit(state);
+
+  auto all = lines();
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_TRUE(all.back().starts_with("[shell] engine spawned pid=")) << all.back();
+  all.pop_back();
+  EXPECT_EQ(all, (std::vector<std::string>{
+                     "[update] exit95 → 开始换装",
+                     "[update] apply-update --apply 失败 code=3",
+                     "[update] 换装失败 → 回滚并重启旧版",
+                     "[update] apply-update --rollback 成功",
+                 }));
+  EXPECT_TRUE(child_pid());
+}
+
+TEST_F(UpdateSwap, MissingScriptFailsBothStepsAndRelaunches) {
+  FixtureEngine engine(R"([{"reply":"none"}])");
+  test::UseEngineDir use(engine.dir());
+
+  handle_update_exit(state);
+
+  auto all = lines();
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_TRUE(all.back().starts_with("[shell] engine spawned pid=")) << all.back();
+  all.pop_back();
+  EXPECT_EQ(all, (std::vector<std::string>{
+                     "[update] exit95 → 开始换装",
+                     "[update] 缺 apply-update.mjs，跳过 --apply",
+                     "[update] 换装失败 → 回滚并重启旧版",
+                     "[update] 缺 apply-update.mjs，跳过 --rollback",
+                 }));
+}
+
+TEST_F(UpdateSwap, ScriptThatCannotStartCountsAsFailure) {
+  FixtureEngine engine(R"([{"reply":"none"}])", "{}");
+  test::UseEngineDir use(engine.dir());
+  test::ScopedEnv node("ORVANE_NODE", engine.dir().string());  // a directory, not a program
+
+  handle_update_exit(state);
+
+  const auto all = lines();
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_TRUE(all[1].starts_with("[update] apply-update --apply 启动失败: ")) << all[1];
+  EXPECT_NE(all[1].find("(os error 13)"), std::string::npos) << all[1];
+  EXPECT_EQ(all[2], "[update] 换装失败 → 回滚并重启旧版");
+  EXPECT_TRUE(all[3].starts_with("[update] apply-update --rollback 启动失败: ")) << all[3];
+  EXPECT_TRUE(all[4].starts_with("[shell] engine spawn failed: ")) << all[4];
+  EXPECT_FALSE(child_pid());
+}
+
+TEST_F(UpdateSwap, FailedCommitChangesNothingElse) {
+  test::LoopbackServer healthy(test::reply_healthy, AF_INET, 9876);
+  FixtureEngine engine(R"([{"reply":"none"}])", R"({"exit_codes":{"--commit":4}})");
+  test::UseEngineDir use(engine.dir());
+
+  handle_update_exit(state);
+
+  EXPECT_EQ(lines().back(), "[update] apply-update --commit 失败 code=4");
+  EXPECT_EQ(lines().size(), 5u);
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+  EXPECT_EQ(child_pid(), engine.events("ready")[0].pid);
+}
+
+}  // namespace
+}  // namespace orvane
