@@ -2,10 +2,14 @@
 // Exit codes understood by the Shell: 99 asks for a restart, 95 for an update swap.
 import http from 'node:http';
 import { readFileSync } from 'node:fs';
+import { fileURLToPath } from 'node:url';
+import { stageUpdate, UpdatePendingError } from './stage-update.mjs';
 
 const HOST = '127.0.0.1';
 const PORT = 9876;
 const EXIT_RESTART = 99;
+const EXIT_UPDATE = 95;
+const ENGINE_DIR = fileURLToPath(new URL('.', import.meta.url));
 const MAX_BODY_BYTES = 4 * 1024;
 // A name that resolves to 127.0.0.1 through DNS rebinding still carries its own Host,
 // so only these exact values may change state.
@@ -20,6 +24,7 @@ const routes = {
   '/health': { GET: sendHealth },
   '/api/status': { GET: sendStatus },
   '/api/restart': { POST: restart },
+  '/api/update': { POST: installUpdate },
 };
 
 /** Reads a file beside this script (not the cwd: an update runs a staged copy of the directory). */
@@ -85,6 +90,24 @@ function sendStatus(req, res) {
 function restart(req, res) {
   res.on('finish', () => shutdown(EXIT_RESTART));
   sendJson(res, 202, { status: 'restarting', pid: process.pid }, { Connection: 'close' });
+}
+
+let updateAccepted = false;
+
+/** Stages the next version beside this one, answers, and exits with 95 once the answer has reached the OS. */
+function installUpdate(req, res) {
+  if (updateAccepted) return sendJson(res, 409, { error: 'an update is already under way' });
+  let nextVersion;
+  try {
+    nextVersion = stageUpdate(ENGINE_DIR);
+  } catch (error) {
+    const status = error instanceof UpdatePendingError ? 409 : 500;
+    return sendJson(res, status, { error: `cannot stage the update: ${error.message}` });
+  }
+  updateAccepted = true;
+  res.on('finish', () => shutdown(EXIT_UPDATE));
+  const body = { status: 'updating', pid: process.pid, version, next_version: nextVersion };
+  sendJson(res, 202, body, { Connection: 'close' });
 }
 
 /** True when a state-changing request comes from the Engine's own origin (or from no page at all). */

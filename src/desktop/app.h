@@ -9,17 +9,10 @@
 #include "desktop/app_config.h"
 #include "desktop/state_registry.h"
 #include "desktop/status.h"
+#include "desktop/tray.h"
 #include "desktop/window.h"
 
 namespace orvane::desktop {
-
-class TrayIcon {
- public:
-  virtual ~TrayIcon() = default;
-  virtual Status set_tooltip(const std::string& text) = 0;
-};
-
-using TrayHandle = std::shared_ptr<TrayIcon>;
 
 // The running application. Handles are cheap to copy and usable from any thread.
 class App {
@@ -28,6 +21,8 @@ class App {
 
   // The window with this label, or null.
   virtual WindowHandle window(std::string_view label) = 0;
+  // Puts a tray icon with its menu in the notification area for the rest of the run.
+  virtual Status create_tray(TrayConfig config) { return Status::failure("no tray on this desktop: " + config.id); }
   // The tray icon with this identifier, or null.
   virtual TrayHandle tray(std::string_view id) = 0;
   // Asks the event loop to end the run; the process then ends with `code`.

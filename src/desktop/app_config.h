@@ -2,8 +2,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "desktop/embedded_file.h"
 
 namespace orvane::desktop {
 
@@ -31,10 +34,27 @@ struct Icon {
   std::vector<std::uint8_t> rgba;
 };
 
+// What pages may ask of the application through the page bridge: nothing,
+// unless they are local content shown in `window_label`.
+struct Grants {
+  std::string window_label;
+  std::vector<std::string> operations;  // "module.operation"
+  std::vector<std::string> url_scope;   // wildcard patterns ("https://*") for URLs to open
+};
+
+// The application's own web content, served under its own URL scheme; the
+// only origin that counts as local.
+struct LocalContent {
+  std::string scheme;  // e.g. "orvane", giving the origin "orvane://localhost"
+  std::span<const EmbeddedFile> files;
+};
+
 struct AppConfig {
   Identity identity;
   std::vector<WindowConfig> windows;
   Icon window_icon;
+  Grants grants;
+  LocalContent local_content;
 };
 
 }  // namespace orvane::desktop

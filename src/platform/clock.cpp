@@ -19,6 +19,6 @@ std::atomic<Clock*> current{&system_clock};
 
 Clock& clock() { return *current.load(); }
 
-void set_clock(Clock* replacement) { current.store(replacement ? replacement : &system_clock); }
+Clock* set_clock(Clock* replacement) { return current.exchange(replacement ? replacement : &system_clock); }
 
 }  // namespace orvane::platform

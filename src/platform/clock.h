@@ -17,8 +17,9 @@ class Clock {
 // The clock in use: the system's monotonic clock unless a test installed another.
 Clock& clock();
 
-// Installs `replacement` for the whole process; nullptr restores the system clock.
-void set_clock(Clock* replacement);
+// Installs `replacement` for the whole process (nullptr: the system clock)
+// and gives the clock it replaced.
+Clock* set_clock(Clock* replacement);
 
 inline void sleep_for(std::chrono::milliseconds duration) { clock().sleep_for(duration); }
 

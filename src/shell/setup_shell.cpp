@@ -10,6 +10,7 @@
 #include "platform/diagnostics.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
+#include "shell/tray_menu.h"
 #include "update/update_swap.h"
 
 namespace orvane {
@@ -39,7 +40,7 @@ desktop::Status setup_shell(const desktop::AppHandle& app) {
   start_thread_or_die([state] { monitor_engine(*state); });
   start_thread_or_die([app, window = app->window(MAIN_WINDOW)] { startup_watch(app, window); });
   app->state().manage(std::move(state));
-  return desktop::Status::success();
+  return build_tray(app);
 }
 
 }  // namespace orvane

@@ -2,8 +2,26 @@
 
 #include "engine/probes.h"
 #include "shell/main_window.h"
+#include "shell/shell_resources.h"
+#include "shell/web_grants.h"
 
 namespace orvane {
+namespace {
+
+constexpr std::string_view WINDOW_ICON_FILE = "orvane-16.rgba";
+constexpr int WINDOW_ICON_SIZE = 16;
+
+// The window icon from its raw RGBA file; no icon rather than a garbled one
+// when the file does not have the size it should.
+desktop::Icon load_window_icon() {
+  constexpr std::size_t expected_bytes = WINDOW_ICON_SIZE * WINDOW_ICON_SIZE * 4;
+  for (const auto& file : shell_icon_files())
+    if (file.path == WINDOW_ICON_FILE && file.bytes.size() == expected_bytes)
+      return {.size = WINDOW_ICON_SIZE, .rgba = {file.bytes.begin(), file.bytes.end()}};
+  return {};
+}
+
+}  // namespace
 
 ShellConfig::ShellConfig() {
   identity = {.product_name = "Orvane", .version = "1.0.8", .identifier = "com.orvane.shell"};
@@ -17,6 +35,9 @@ ShellConfig::ShellConfig() {
       .min_height = 700,
       .centered = true,
   }};
+  window_icon = load_window_icon();
+  grants = shell_grants();
+  local_content = {.scheme = "orvane", .files = shell_local_content()};
 }
 
 }  // namespace orvane

@@ -1,12 +1,16 @@
-// The real Shell binary with the reference Engine, as a person would run it.
+// The real Shell binary, as a person would run it, on a virtual screen.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include "engine/engine_process.h"
 #include "engine/probes.h"
+#include "platform/process.h"
+#include "support/fixture_engine.h"
 #include "support/http.h"
 #include "support/shell_process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
+#include "support/x11_window.h"
 
 namespace orvane {
 namespace {
@@ -15,8 +19,39 @@ using namespace std::chrono_literals;
 using test::ShellProcess;
 using test::wait_until;
 
+constexpr const char* WINDOW_TITLE = "Orvane \xe6\x98\x9f\xe7\xa6\xbe\xe5\xbc\x95\xe6\x93\x8e";  // "Orvane 星禾引擎"
+
+// No accessibility bus on the virtual screen, and WebKit's quicker first paint there.
+const std::vector<std::string> QUIET_DESKTOP{"NO_AT_BRIDGE=1", "WEBKIT_DISABLE_COMPOSITING_MODE=1"};
+
+std::vector<std::string> with_desktop(std::vector<std::string> variables) {
+  variables.insert(variables.end(), QUIET_DESKTOP.begin(), QUIET_DESKTOP.end());
+  return variables;
+}
+
 std::size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
   return std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.starts_with(prefix); });
+}
+
+// Everything the Shell wrote on standard error, for failure messages.
+std::string stderr_text(const ShellProcess& shell) {
+  std::string text;
+  for (const auto& line : shell.stderr_lines()) text += "\n  " + line;
+  return text.empty() ? " (nothing on standard error)" : text;
+}
+
+// The Shell's window once it is on screen.
+std::optional<unsigned long> shown_window(const test::XServer& x, const ShellProcess& shell) {
+  std::optional<unsigned long> window;
+  wait_until([&] { return (window = x.find_window(shell.pid())) && x.viewable(*window); }, 20s);
+  return window && x.viewable(*window) ? window : std::nullopt;
+}
+
+// Start-up is over once the event loop answers: setup_shell runs on it, before
+// anything else. A close request only hides the Shell's window.
+bool event_loop_answers(const test::XServer& x, unsigned long window) {
+  const auto sent = platform::run_and_capture(ORVANE_SEND_CLOSE_REQUEST, {std::to_string(window)});
+  return sent.ok() && wait_until([&] { return !x.viewable(window); });
 }
 
 class ShellBinary : public testing::Test {
@@ -28,7 +63,8 @@ class ShellBinary : public testing::Test {
   }
   test::TempDir working_dir;
   // Wherever the build lives, the Shell runs the repository's reference Engine.
-  const std::vector<std::string> environment{"ORVANE_ENGINE_DIR=" ORVANE_SOURCE_DIR "/resources/engine"};
+  const std::vector<std::string> environment =
+      with_desktop({"ORVANE_ENGINE_DIR=" ORVANE_SOURCE_DIR "/resources/engine"});
 };
 
 TEST_F(ShellBinary, RunsTheReferenceEngineRestartsItOn99AndLeavesItRunning) {
@@ -58,18 +94,50 @@ TEST_F(ShellBinary, RunsTheReferenceEngineRestartsItOn99AndLeavesItRunning) {
   EXPECT_TRUE(engine_healthy());
 }
 
+TEST_F(ShellBinary, ShowsTheEnginePageInItsWindow) {
+  const test::FixtureEngine engine(R"([{"reply":"healthy"}])");
+  ShellProcess shell(working_dir.path(), with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
+  const test::XServer x;
+  const auto window = shown_window(x, shell);
+  ASSERT_TRUE(window) << "no window on screen";
+  EXPECT_EQ(x.title(*window), WINDOW_TITLE);
+  // The first load may come before the Engine listens; the start-up reload then brings the page.
+  const auto page_requested = [&] {
+    const auto requests = engine.events("request");
+    return std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/"; });
+  };
+  const auto shell_ended = [&] { return !test::process_alive(static_cast<std::uint32_t>(shell.pid())); };
+  wait_until([&] { return page_requested() || shell_ended(); }, 20s);
+  EXPECT_TRUE(page_requested()) << "the Engine never saw the window ask for its page;" << stderr_text(shell);
+}
+
 TEST_F(ShellBinary, WithoutAnEngineDirectoryNothingRunsAndNothingIsWritten) {
   // A copy of the binary far from the repository, started from a directory
   // with no Engine around it, finds none.
   const auto binary = working_dir.write("bin/orvane");
   std::filesystem::copy_file(ORVANE_SHELL_BINARY, binary, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
-  ShellProcess shell(working_dir.path(), {}, binary);
+  ShellProcess shell(working_dir.path(), QUIET_DESKTOP, binary);
 
-  // Start-up is over once the engine monitor and the start-up watch run.
-  ASSERT_TRUE(wait_until([&] { return shell.thread_count() >= 3; }));
-  EXPECT_TRUE(shell.stderr_lines().empty());
+  const test::XServer x;
+  const auto window = shown_window(x, shell);
+  ASSERT_TRUE(window) << "no window on screen";
+  ASSERT_TRUE(event_loop_answers(x, *window)) << "the close request was not handled;" << stderr_text(shell);
+  EXPECT_TRUE(shell.stderr_lines().empty()) << stderr_text(shell);
   EXPECT_FALSE(port_in_use());
+}
+
+TEST_F(ShellBinary, WithoutADisplayItSaysSoAndLaunchesNothing) {
+  const test::FixtureEngine engine(R"([{"reply":"healthy"}])");
+  ShellProcess shell(working_dir.path(),
+                     {"ORVANE_ENGINE_DIR=" + engine.dir().string(), "DISPLAY=", "WAYLAND_DISPLAY="});
+  ASSERT_TRUE(wait_until([&] { return !test::process_alive(static_cast<std::uint32_t>(shell.pid())); }));
+  const int status = shell.terminate();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
+  EXPECT_EQ(shell.stderr_lines(),
+            std::vector<std::string>{"failed to run the application: GTK cannot start: there is no display "
+                                     "(DISPLAY is not set)"});
+  EXPECT_TRUE(engine.events().empty()) << "an Engine was started";
 }
 
 }  // namespace

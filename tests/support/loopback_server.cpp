@@ -61,11 +61,19 @@ std::string LoopbackServer::received() const {
   return received_;
 }
 
+std::size_t LoopbackServer::accepted() const {
+  std::lock_guard lock(mutex_);
+  return connections_.size();
+}
+
 void LoopbackServer::serve() {
   for (;;) {
     const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) return;
-    connections_.push_back(connection);
+    {
+      std::lock_guard lock(mutex_);
+      connections_.push_back(connection);
+    }
     char buffer[4096];
     if (readable_within(connection, 2000)) {
       const auto received = ::recv(connection, buffer, sizeof buffer, 0);

@@ -29,6 +29,8 @@ class LoopbackServer {
   std::uint16_t port() const { return port_; }
   // What the first read of every connection brought, in order.
   std::string received() const;
+  // How many connections were accepted.
+  std::size_t accepted() const;
 
  private:
   void serve();

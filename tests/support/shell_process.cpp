@@ -5,8 +5,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <sstream>
 #include <stdexcept>
+#include <string_view>
 
 #include "support/wait.h"
 
@@ -16,8 +18,16 @@ namespace orvane::test {
 
 ShellProcess::ShellProcess(const std::filesystem::path& working_dir, const std::vector<std::string>& extra_env,
                            const std::filesystem::path& binary_path) {
+  // The extra variables replace inherited ones of the same name (getenv takes the first).
+  const auto overridden = [&](std::string_view entry) {
+    const auto equals = entry.find('=');
+    if (equals == std::string_view::npos) return false;
+    const auto name = entry.substr(0, equals + 1);
+    return std::any_of(extra_env.begin(), extra_env.end(), [&](const auto& extra) { return extra.starts_with(name); });
+  };
   std::vector<std::string> environment;
-  for (char** entry = environ; *entry; ++entry) environment.emplace_back(*entry);
+  for (char** entry = environ; *entry; ++entry)
+    if (!overridden(*entry)) environment.emplace_back(*entry);
   environment.insert(environment.end(), extra_env.begin(), extra_env.end());
   std::vector<char*> envp;
   for (auto& entry : environment) envp.push_back(entry.data());

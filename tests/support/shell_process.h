@@ -15,7 +15,8 @@ namespace orvane::test {
 
 class ShellProcess {
  public:
-  // Starts `binary` in `working_dir` with our environment plus `extra_env` ("NAME=value").
+  // Starts `binary` in `working_dir` with our environment plus `extra_env` ("NAME=value"),
+  // which replaces inherited variables of the same names.
   ShellProcess(const std::filesystem::path& working_dir, const std::vector<std::string>& extra_env = {},
                const std::filesystem::path& binary = ORVANE_SHELL_BINARY);
   ~ShellProcess();  // kills the Shell if it still runs (never the Engine)

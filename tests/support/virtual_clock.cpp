@@ -5,11 +5,9 @@
 namespace orvane::test {
 
 VirtualClock::VirtualClock(std::chrono::milliseconds real_pause)
-    : real_pause_(real_pause), start_(std::chrono::steady_clock::now()) {
-  platform::set_clock(this);
-}
+    : real_pause_(real_pause), start_(std::chrono::steady_clock::now()), replaced_(platform::set_clock(this)) {}
 
-VirtualClock::~VirtualClock() { platform::set_clock(nullptr); }
+VirtualClock::~VirtualClock() { platform::set_clock(replaced_); }
 
 VirtualClock::time_point VirtualClock::now() {
   std::lock_guard lock(mutex_);
@@ -18,16 +16,16 @@ VirtualClock::time_point VirtualClock::now() {
 
 void VirtualClock::sleep_for(std::chrono::milliseconds duration) {
   std::function<void(std::chrono::milliseconds)> hook;
-  std::chrono::milliseconds elapsed;
   {
     std::lock_guard lock(mutex_);
     elapsed_ += duration;
     sleeps_.push_back(duration);
     hook = hook_;
-    elapsed = elapsed_;
   }
-  if (hook) hook(elapsed);
-  if (real_pause_.count() > 0)
+  if (hook) hook(duration);
+  if (real_pause_ == REAL_TIME)
+    std::this_thread::sleep_for(duration);
+  else if (real_pause_.count() > 0)
     std::this_thread::sleep_for(real_pause_);
   else
     std::this_thread::yield();  // let other threads run, as a real sleep would

@@ -1,5 +1,6 @@
 // A clock whose time moves only when someone sleeps, so that waits of a minute
-// run in an instant. Installed for the whole process while it lives.
+// run in an instant. Installed for the whole process while it lives; the clock
+// it replaced comes back afterwards.
 #pragma once
 
 #include <chrono>
@@ -13,6 +14,9 @@ namespace orvane::test {
 
 class VirtualClock final : public platform::Clock {
  public:
+  // Pauses for the whole duration of every sleep: the clock then only records.
+  static constexpr std::chrono::milliseconds REAL_TIME{-1};
+
   // Each sleep also pauses the sleeping thread for `real_pause`, so that a
   // polling loop does not spin while real processes do their part.
   explicit VirtualClock(std::chrono::milliseconds real_pause = std::chrono::milliseconds(0));
@@ -29,13 +33,14 @@ class VirtualClock final : public platform::Clock {
   // Every sleep so far, in order.
   std::vector<std::chrono::milliseconds> sleeps() const;
   std::size_t sleep_count() const;
-  // Called after each sleep with the new elapsed time (on the sleeping thread).
-  void on_sleep(std::function<void(std::chrono::milliseconds elapsed)> hook);
+  // Called on the sleeping thread after each sleep has been recorded, with its duration.
+  void on_sleep(std::function<void(std::chrono::milliseconds duration)> hook);
 
  private:
   mutable std::mutex mutex_;
   const std::chrono::milliseconds real_pause_;
   const time_point start_;
+  platform::Clock* const replaced_;  // installed last, once the clock is ready for other threads
   std::chrono::milliseconds elapsed_{0};
   std::vector<std::chrono::milliseconds> sleeps_;
   std::function<void(std::chrono::milliseconds)> hook_;

@@ -1,5 +1,7 @@
 #include "desktop/memory/memory_app.h"
 
+#include <utility>
+
 namespace orvane::desktop::memory {
 namespace {
 
@@ -83,12 +85,34 @@ bool MemoryApp::deliver_window_event(const std::string& label, WindowEvent::Kind
   return event.close_vetoed();
 }
 
-TrayHandle MemoryApp::add_tray(const std::string& id, const std::string& tooltip) {
-  auto icon = std::make_shared<MemoryTray>(id, journal_);
-  journal_->record({id, "create_tray", tooltip});
+Status MemoryApp::create_tray(TrayConfig config) {
   std::lock_guard lock(mutex_);
-  trays_[id] = icon;
-  return icon;
+  if (!tray_failure_.empty()) return Status::failure(std::exchange(tray_failure_, {}));
+  journal_->record({config.id, "create_tray", config.tooltip});
+  trays_[config.id] = std::make_shared<MemoryTray>(config.id, journal_);
+  tray_configs_[config.id] = std::move(config);
+  return Status::success();
+}
+
+void MemoryApp::deliver_menu_event(const std::string& id, const std::string& item_id) {
+  if (const auto config = tray_config(id); config && config->on_menu_event)
+    config->on_menu_event(shared_from_this(), item_id);
+}
+
+void MemoryApp::deliver_tray_event(const std::string& id, const TrayEvent& event) {
+  if (const auto config = tray_config(id); config && config->on_tray_event)
+    config->on_tray_event(shared_from_this(), event);
+}
+
+std::optional<TrayConfig> MemoryApp::tray_config(const std::string& id) const {
+  std::lock_guard lock(mutex_);
+  const auto found = tray_configs_.find(id);
+  return found == tray_configs_.end() ? std::nullopt : std::optional(found->second);
+}
+
+void MemoryApp::fail_tray_creation(std::string error) {
+  std::lock_guard lock(mutex_);
+  tray_failure_ = std::move(error);
 }
 
 int MemoryApp::wait_for_exit() {

@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,9 @@ struct Request {
   std::string argument;
 
   bool operator==(const Request&) const = default;
+  friend std::ostream& operator<<(std::ostream& out, const Request& request) {
+    return out << request.target << " " << request.action << " \"" << request.argument << "\"";
+  }
 };
 
 // The record of every request, shared by the app and its windows and icons.
@@ -48,8 +52,13 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
   Status start(AppHooks hooks);
   // Hands one event to the window-event handler; true when it vetoed a close.
   bool deliver_window_event(const std::string& label, WindowEvent::Kind kind);
-  // Adds a tray icon with this identifier and first tooltip.
-  TrayHandle add_tray(const std::string& id, const std::string& tooltip);
+  // Hands a menu choice or a pointer event to the handlers of the tray icon `id`.
+  void deliver_menu_event(const std::string& id, const std::string& item_id);
+  void deliver_tray_event(const std::string& id, const TrayEvent& event);
+  // The configuration a tray icon was created with.
+  std::optional<TrayConfig> tray_config(const std::string& id) const;
+  // Makes the next create_tray fail with `error`, as a desktop without a tray would.
+  void fail_tray_creation(std::string error);
   // Blocks until an exit is requested and gives its code.
   int wait_for_exit();
   std::optional<int> exit_code() const;
@@ -59,6 +68,7 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
   Journal& journal() { return *journal_; }
 
   WindowHandle window(std::string_view label) override;
+  Status create_tray(TrayConfig config) override;
   TrayHandle tray(std::string_view id) override;
   Status request_exit(int code) override;
 
@@ -70,6 +80,8 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
   std::condition_variable exit_requested_;
   std::map<std::string, WindowHandle, std::less<>> windows_;
   std::map<std::string, TrayHandle, std::less<>> trays_;
+  std::map<std::string, TrayConfig, std::less<>> tray_configs_;
+  std::string tray_failure_;
   std::optional<int> exit_code_;
   bool loop_ended_ = false;
 };

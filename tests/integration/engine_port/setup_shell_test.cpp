@@ -52,8 +52,6 @@ class SilentListener {
 
 class SetupShell : public testing::Test {
  protected:
-  void SetUp() override { app->add_tray(TRAY_ICON_ID, "Orvane 星禾引擎"); }
-
   void TearDown() override {
     // The threads that start-up began end before the next test: the monitor
     // at the quit flag, the watch after its probes.
@@ -113,13 +111,30 @@ TEST_F(SetupShell, ReusesAListenerAndSpawnsNothing) {
   ASSERT_TRUE(state);
   EXPECT_FALSE(child_pid(*state));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] port 9876 already in use, reuse running engine (no spawn)"});
-  // The watch sees the port at once, reloads, then reports running: the
-  // listener holds the port even though it never answers the health check.
-  EXPECT_TRUE(tooltip_set_to("Orvane 星禾引擎 · 服务运行中"));
-  const auto requests = app->journal().requests();
-  const auto reload = std::find(requests.begin(), requests.end(), RELOAD);
-  ASSERT_NE(reload, requests.end());
-  EXPECT_EQ(reload[1].action, "set_tooltip");
+  // The watch sees the port open at its first probe and reloads the page.
+  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
+}
+
+TEST_F(SetupShell, BuildsTheTrayLast) {
+  SilentListener listener(9876);
+  CapturedLog log;
+  start();
+  const auto tray = app->tray_config(TRAY_ICON_ID);
+  ASSERT_TRUE(tray);
+  EXPECT_EQ(tray->tooltip, "Orvane 星禾引擎");
+  EXPECT_FALSE(tray->menu_on_left_click);
+  EXPECT_TRUE(app->state().find<EngineState>()) << "registered before the tray exists";
+  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
+}
+
+TEST_F(SetupShell, ATrayThatCannotBeCreatedFailsStartUp) {
+  SilentListener listener(9876);
+  CapturedLog log;
+  app->fail_tray_creation("no notification area");
+  const auto status = app->start({.setup = setup_shell});
+  EXPECT_EQ(status.error(), "no notification area");
+  // The watch is past its probe before the listener goes.
+  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
 }
 
 TEST_F(SetupShell, LaunchesTheEngineWhenThePortIsFree) {

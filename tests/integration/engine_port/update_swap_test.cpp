@@ -115,15 +115,22 @@ TEST_F(UpdateSwap, Exit95AppliesAndCommitsAtTheFirstHealthyCheck) {
 }
 
 TEST_F(UpdateSwap, CommitsOnceTheNewEngineAnswers) {
-  FixtureEngine engine(R"([{"reply":"healthy"}])", "{}");
+  // The new Engine answers only after the third failed check: a healthy
+  // listener of the test's appears on the port during that pause.
+  FixtureEngine engine(R"([{"reply":"none"}])", "{}");
   test::UseEngineDir use(engine.dir());
+  std::optional<test::LoopbackServer> healthy;
+  int pauses = 0;
+  clock.on_sleep([&](std::chrono::milliseconds pause) {
+    if (pause == 700ms && ++pauses == 3) healthy.emplace(test::reply_healthy, AF_INET, 9876);
+  });
 
   handle_update_exit(state);
 
+  clock.on_sleep({});
   EXPECT_EQ(lines().back(), "[update] apply-update --commit 成功");
-  const auto waits = sleeps_between("[shell] engine spawned", "[update] 新版健康 → 提交");
-  EXPECT_FALSE(waits.empty());
-  EXPECT_TRUE(std::all_of(waits.begin(), waits.end(), [](auto pause) { return pause == 700ms; }));
+  EXPECT_EQ(sleeps_between("[shell] engine spawned", "[update] 新版健康 → 提交"),
+            std::vector<std::chrono::milliseconds>(3, 700ms));
 }
 
 TEST_F(UpdateSwap, NotHealthyWithin60SecondsRollsBackAndRelaunches) {

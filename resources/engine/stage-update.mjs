@@ -1,0 +1,48 @@
+// Stages the next version of the reference Engine into .staged/: a copy of the current version with
+// the patch number raised, flushed to disk and sealed with the manifest apply-update.mjs verifies.
+import { lstatSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { join } from 'node:path';
+import {
+  MARKER, RESERVED, STAGED, copyFileDurably, syncDir, writeFileDurably, writeManifest,
+} from './apply-update.mjs';
+
+/** Thrown while an earlier update still waits for its commit or rollback. */
+export class UpdatePendingError extends Error {}
+
+/** Stages a copy of the version in engineDir with the next patch number; returns that number. */
+export function stageUpdate(engineDir) {
+  if (lstatSync(join(engineDir, MARKER), { throwIfNoEntry: false })) {
+    throw new UpdatePendingError('an earlier update is not finished');
+  }
+  const staged = join(engineDir, STAGED);
+  rmSync(staged, { recursive: true, force: true }); // an earlier staging, complete or not
+  mkdirSync(staged);
+  for (const name of readdirSync(engineDir).sort()) {
+    if (!RESERVED.has(name)) copyEntry(join(engineDir, name), join(staged, name));
+  }
+  const version = raisePatch(join(staged, 'package.json'));
+  syncDir(staged);
+  syncDir(engineDir);
+  writeManifest(staged, version); // last: until it exists the staging counts as incomplete
+  return version;
+}
+
+/** Copies a file or a directory tree, flushing each file and directory. */
+function copyEntry(from, to) {
+  const stat = lstatSync(from);
+  if (stat.isFile()) return copyFileDurably(from, to);
+  if (!stat.isDirectory()) throw new Error(`cannot stage ${from}: not a plain file or directory`);
+  mkdirSync(to);
+  for (const name of readdirSync(from).sort()) copyEntry(join(from, name), join(to, name));
+  syncDir(to);
+}
+
+/** Raises the patch number of package.json's "version" (1.0.0 -> 1.0.1) and returns it. */
+function raisePatch(path) {
+  const pkg = JSON.parse(readFileSync(path, 'utf8'));
+  const parts = /^(\d+)\.(\d+)\.(\d+)$/.exec(pkg.version);
+  if (!parts) throw new Error(`cannot raise version ${JSON.stringify(pkg.version)}`);
+  pkg.version = `${parts[1]}.${parts[2]}.${Number(parts[3]) + 1}`;
+  writeFileDurably(path, `${JSON.stringify(pkg, null, 2)}\n`);
+  return pkg.version;
+}

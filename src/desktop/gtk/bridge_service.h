@@ -1,0 +1,40 @@
+// Where the GTK backend decides bridge requests: off the event-loop thread,
+// one at a time, in the order they arrived.
+#pragma once
+
+#include <glib.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "desktop/bridge/bridge.h"
+
+namespace orvane::desktop::gtk {
+
+// Told of every decided request, on the worker thread (tests watch the bridge with it).
+using BridgeObserver =
+    std::function<void(const bridge::Sender& sender, std::string_view request, const std::string& reply)>;
+
+class BridgeService {
+ public:
+  BridgeService(const AppConfig& config, bridge::Services services, BridgeObserver observer);
+  ~BridgeService();
+  BridgeService(const BridgeService&) = delete;
+  BridgeService& operator=(const BridgeService&) = delete;
+
+  // Decides `request` on the worker and hands the reply to `done` on the event-loop thread.
+  void submit(bridge::Sender sender, std::string request, std::function<void(std::string reply)> done);
+
+ private:
+  struct Job;
+  static void work(gpointer job, gpointer service);
+  static gboolean deliver(gpointer job);
+
+  const bridge::Bridge bridge_;
+  const BridgeObserver observer_;
+  GThreadPool* worker_ = nullptr;
+};
+
+}  // namespace orvane::desktop::gtk

@@ -1,0 +1,257 @@
+// The GTK and WebKitGTK backend of the desktop: the application, its event
+// loop on the main thread, and the run from start-up to the process's end.
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <mutex>
+
+#include "desktop/gtk/gtk_backend.h"
+#include "desktop/gtk/gtk_window.h"
+#include "desktop/gtk/icon.h"
+#include "desktop/gtk/local_scheme.h"
+#include "desktop/gtk/main_thread.h"
+#include "desktop/gtk/page_bridge.h"
+#include "desktop/gtk/system_services.h"
+#include "desktop/gtk/tray/tray.h"
+#include "platform/diagnostics.h"
+
+namespace orvane::desktop {
+namespace gtk {
+namespace {
+
+// A tray icon as the application hands it out: usable from any thread, gone
+// (its requests failing) once the run ends.
+class GtkTrayIcon final : public TrayIcon {
+ public:
+  explicit GtkTrayIcon(std::unique_ptr<Tray> tray) : tray_(std::move(tray)) {}
+
+  Status set_tooltip(const std::string& text) override {
+    return run_on_main_thread([&] {
+      if (!tray_) return Status::failure("the tray icon is gone");
+      tray_->set_tooltip(text);
+      return Status::success();
+    });
+  }
+
+  // Event-loop thread only.
+  bool shown() const { return tray_ && tray_->shown(); }
+  void remove() { tray_.reset(); }
+
+ private:
+  std::unique_ptr<Tray> tray_;
+};
+
+class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
+ public:
+  GtkApp(GMainLoop* loop, std::string product_name) : loop_(loop), product_name_(std::move(product_name)) {}
+
+  WindowHandle window(std::string_view label) override {
+    std::lock_guard lock(mutex_);
+    const auto found = windows_.find(label);
+    return found == windows_.end() ? nullptr : found->second;
+  }
+
+  Status create_tray(TrayConfig config) override {
+    return run_on_main_thread([&] {
+      std::string error;
+      auto created = Tray::create(config, product_name_, tray_handlers(config), error);
+      if (!created) return Status::failure("cannot create the tray icon: " + error);
+      std::lock_guard lock(mutex_);
+      trays_[config.id] = std::make_shared<GtkTrayIcon>(std::move(created));
+      return Status::success();
+    });
+  }
+
+  TrayHandle tray(std::string_view id) override {
+    std::lock_guard lock(mutex_);
+    const auto found = trays_.find(id);
+    return found == trays_.end() ? nullptr : found->second;
+  }
+
+  // True while a notification area shows one of our icons; event-loop thread only.
+  bool tray_shown() {
+    std::lock_guard lock(mutex_);
+    for (const auto& [id, icon] : trays_)
+      if (icon->shown()) return true;
+    return false;
+  }
+
+  Status request_exit(int code) override {
+    return run_on_main_thread([&] {
+      if (!g_main_loop_is_running(loop_)) return Status::failure("the event loop has ended");
+      exit_code_ = code;
+      g_main_loop_quit(loop_);
+      return Status::success();
+    });
+  }
+
+  // Opens one window of the table; event-loop thread only.
+  Status open_window(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon,
+                     GtkAppWindow::EventHandler on_event) {
+    if (window(config.label)) {
+      g_object_ref_sink(view);
+      g_object_unref(view);
+      return Status::failure("two windows are labelled \"" + config.label + "\"");
+    }
+    // Built outside the lock: its signals may reach handlers that look windows up.
+    auto opened = std::make_shared<GtkAppWindow>(config, view, icon, std::move(on_event));
+    std::lock_guard lock(mutex_);
+    windows_.emplace(config.label, std::move(opened));
+    return Status::success();
+  }
+
+  // Takes every window and tray icon down at the end of the run; event-loop thread only.
+  void close_windows() {
+    std::map<std::string, std::shared_ptr<GtkAppWindow>, std::less<>> closing;
+    std::map<std::string, std::shared_ptr<GtkTrayIcon>, std::less<>> removing;
+    {
+      std::lock_guard lock(mutex_);
+      closing = windows_;
+      removing = trays_;
+    }
+    for (auto& [label, window] : closing) window->close();
+    for (auto& [id, icon] : removing) icon->remove();
+  }
+
+  // The code of the exit request; read on the event-loop thread after the loop.
+  int exit_code() const { return exit_code_; }
+
+ private:
+  // The icon's events reach the application's handlers; the handlers hold
+  // the application only while they run.
+  Tray::Handlers tray_handlers(const TrayConfig& config) {
+    const std::weak_ptr<GtkApp> self = weak_from_this();
+    return {
+        .menu_chosen =
+            [self, on_menu = config.on_menu_event](const std::string& id) {
+              if (const auto app = self.lock(); app && on_menu) on_menu(app, id);
+            },
+        .pointer =
+            [self, on_tray = config.on_tray_event](const TrayEvent& event) {
+              if (const auto app = self.lock(); app && on_tray) on_tray(app, event);
+            },
+    };
+  }
+
+  GMainLoop* const loop_;
+  const std::string product_name_;
+  int exit_code_ = 0;
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<GtkAppWindow>, std::less<>> windows_;
+  std::map<std::string, std::shared_ptr<GtkTrayIcon>, std::less<>> trays_;
+};
+
+// What the first turn of the event loop needs to build the application.
+struct Startup {
+  const AppConfig& config;
+  AppHooks hooks;
+  std::shared_ptr<GtkApp> app;
+  std::shared_ptr<BridgeService> bridge;
+  WebKitWebContext* context;
+};
+
+[[noreturn]] void end_process(int code) {
+  // Worker threads may still be running: end the process without running
+  // static destructors under their feet. Only the output streams are flushed:
+  // flushing all would wait for the lock of a stream a worker is blocked reading.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+[[noreturn]] void fail_setup(const std::string& error) {
+  platform::write_diagnostic("setup failed: " + error);
+  end_process(EXIT_FAILURE);
+}
+
+WebKitWebView* new_web_view(WebKitWebContext* context) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
+  g_object_unref(manager);
+  return view;
+}
+
+Status open_windows(Startup& startup) {
+  GdkPixbuf* icon = pixbuf_from_icon(startup.config.window_icon);
+  Status result = Status::success();
+  for (const auto& config : startup.config.windows) {
+    WebKitWebView* view = new_web_view(startup.context);
+    install_page_bridge(view, config.label, startup.bridge, startup.hooks.open_links_externally);
+    result = startup.app->open_window(config, view, icon, startup.hooks.on_window_event);
+    if (!result.ok()) break;
+  }
+  if (icon != nullptr) g_object_unref(icon);
+  return result;
+}
+
+// The loop is ready: the windows come first, then the application's setup.
+gboolean start(gpointer data) {
+  auto& startup = *static_cast<Startup*>(data);
+  if (const Status opened = open_windows(startup); !opened.ok()) fail_setup(opened.error());
+  if (startup.hooks.setup) {
+    if (const Status setup = startup.hooks.setup(startup.app); !setup.ok()) fail_setup(setup.error());
+  }
+  return G_SOURCE_REMOVE;
+}
+
+std::string no_display_cause() {
+  for (const char* variable : {"WAYLAND_DISPLAY", "DISPLAY"}) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && *value != '\0')
+      return std::string("GTK cannot open the display ") + variable + "=\"" + value + "\"";
+  }
+  return "GTK cannot start: there is no display (DISPLAY is not set)";
+}
+
+Status start_toolkit(const Identity& identity) {
+  // The program name becomes the window class and names WebKit's data directory.
+  if (!identity.identifier.empty()) g_set_prgname(identity.identifier.c_str());
+  if (!identity.product_name.empty()) g_set_application_name(identity.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) return Status::failure(no_display_cause());
+  return Status::success();
+}
+
+bridge::Services services_for(const BackendOptions& options) {
+  bridge::Services services = system_services();
+  if (options.open_url) services.open_url = options.open_url;
+  return services;
+}
+
+}  // namespace
+
+Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions options) {
+  if (const Status started = start_toolkit(config.identity); !started.ok()) return started;
+  WebKitWebContext* context = webkit_web_context_get_default();
+  if (context == nullptr) return Status::failure("WebKitGTK cannot start: it has no web context");
+  if (const Status served = serve_local_content(context, config.local_content); !served.ok()) return served;
+  bind_main_thread();
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  Startup startup{
+      .config = config,
+      .hooks = std::move(hooks),
+      .app = std::make_shared<GtkApp>(loop, config.identity.product_name),
+      .bridge = std::make_shared<BridgeService>(config, services_for(options), std::move(options.on_bridge_request)),
+      .context = context};
+  g_idle_add(start, &startup);
+  g_main_loop_run(loop);
+  end_main_loop();
+  startup.app->close_windows();
+  gdk_display_flush(gdk_display_get_default());
+  end_process(startup.app->exit_code());
+}
+
+WebKitWebView* web_view_of(Window& window) {
+  auto* gtk_window = dynamic_cast<GtkAppWindow*>(&window);
+  return gtk_window ? gtk_window->web_view() : nullptr;
+}
+
+}  // namespace gtk
+
+Status run_application(const AppConfig& config, AppHooks hooks) {
+  return gtk::run_application(config, std::move(hooks), {});
+}
+
+}  // namespace orvane::desktop

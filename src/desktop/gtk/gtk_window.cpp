@@ -1,0 +1,113 @@
+#include "desktop/gtk/gtk_window.h"
+
+#include <utility>
+
+#include "desktop/gtk/main_thread.h"
+
+namespace orvane::desktop::gtk {
+namespace {
+
+// GTK takes only UTF-8 titles; anything else is repaired rather than dropped.
+std::string valid_utf8(const std::string& text) {
+  if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
+  char* repaired = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  std::string result(repaired);
+  g_free(repaired);
+  return result;
+}
+
+}  // namespace
+
+GtkAppWindow::GtkAppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event)
+    : label_(config.label), on_event_(std::move(on_event)), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), view_(view) {
+  place(config, icon);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  if (!config.url.empty()) webkit_web_view_load_uri(view_, config.url.c_str());
+  gtk_widget_show_all(window_);
+  gtk_window_present(GTK_WINDOW(window_));
+}
+
+void GtkAppWindow::place(const WindowConfig& config, GdkPixbuf* icon) {
+  GtkWindow* window = GTK_WINDOW(window_);
+  gtk_window_set_title(window, valid_utf8(config.title).c_str());
+  // With the system's decorations, the default size is the content area.
+  gtk_window_set_default_size(window, config.width > 0 ? config.width : -1, config.height > 0 ? config.height : -1);
+  if (config.min_width > 0 || config.min_height > 0) {
+    GdkGeometry hints{};
+    hints.min_width = config.min_width;
+    hints.min_height = config.min_height;
+    gtk_window_set_geometry_hints(window, nullptr, &hints, GDK_HINT_MIN_SIZE);
+  }
+  if (config.centered) gtk_window_set_position(window, GTK_WIN_POS_CENTER);
+  gtk_window_set_resizable(window, TRUE);
+  gtk_window_set_decorated(window, TRUE);
+  gtk_window_set_deletable(window, TRUE);
+  gtk_window_set_skip_taskbar_hint(window, FALSE);
+  if (icon != nullptr) gtk_window_set_icon(window, icon);
+}
+
+Status GtkAppWindow::act(const Action& action) {
+  return run_on_main_thread([&] {
+    if (window_ == nullptr) return Status::failure("the window \"" + label_ + "\" is closed");
+    action(GTK_WINDOW(window_), view_);
+    return Status::success();
+  });
+}
+
+Status GtkAppWindow::show() {
+  return act([](GtkWindow* window, WebKitWebView*) {
+    gtk_widget_show(GTK_WIDGET(window));
+    gtk_window_present(window);
+  });
+}
+
+Status GtkAppWindow::unminimize() {
+  return act([](GtkWindow* window, WebKitWebView*) { gtk_window_deiconify(window); });
+}
+
+Status GtkAppWindow::set_focus() {
+  // Outside an input event the time is "now", which GDK turns into the
+  // window's last user time on X11, so that the window manager lets it have the focus.
+  return act(
+      [](GtkWindow* window, WebKitWebView*) { gtk_window_present_with_time(window, gtk_get_current_event_time()); });
+}
+
+Status GtkAppWindow::hide() {
+  // Only the window goes out of sight: the web view keeps its page.
+  return act([this](GtkWindow* window, WebKitWebView*) {
+    if (reachable_ && !reachable_())
+      gtk_window_iconify(window);
+    else
+      gtk_widget_hide(GTK_WIDGET(window));
+  });
+}
+
+Status GtkAppWindow::run_script(const std::string& script) {
+  return act([&](GtkWindow*, WebKitWebView* view) {
+    webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
+  });
+}
+
+void GtkAppWindow::close() {
+  if (window_ != nullptr) gtk_widget_destroy(window_);
+}
+
+gboolean GtkAppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto& window = *static_cast<GtkAppWindow*>(self);
+  WindowEvent event(WindowEvent::Kind::close_requested);
+  if (window.on_event_) window.on_event_(window, event);
+  return event.close_vetoed();  // TRUE keeps the window
+}
+
+void GtkAppWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto& window = *static_cast<GtkAppWindow*>(self);
+  window.window_ = nullptr;
+  window.view_ = nullptr;
+  WindowEvent event(WindowEvent::Kind::destroyed);
+  if (window.on_event_) window.on_event_(window, event);
+}
+
+}  // namespace orvane::desktop::gtk

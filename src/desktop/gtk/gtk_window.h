@@ -1,0 +1,57 @@
+// A window of the GTK backend: a GtkWindow holding one web view.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <functional>
+#include <string>
+
+#include "desktop/app_config.h"
+#include "desktop/window.h"
+
+namespace orvane::desktop::gtk {
+
+class GtkAppWindow final : public Window {
+ public:
+  using EventHandler = std::function<void(Window&, WindowEvent&)>;
+
+  // Builds the window around `view` (taking it over), shows it in front and
+  // starts loading `config.url`. Event-loop thread only; the object must stay
+  // where it is built, as the window's signals point to it.
+  GtkAppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event);
+  GtkAppWindow(const GtkAppWindow&) = delete;
+  GtkAppWindow& operator=(const GtkAppWindow&) = delete;
+
+  const std::string& label() const override { return label_; }
+  Status show() override;
+  Status unminimize() override;
+  Status set_focus() override;
+  Status hide() override;
+  Status run_script(const std::string& script) override;
+
+  // Where nothing can bring a hidden window back (no tray icon is shown
+  // anywhere), hiding minimises instead; `reachable` tells whether one is.
+  void hide_only_while(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
+
+  // The web view; event-loop thread only, null once the window is gone.
+  WebKitWebView* web_view() const { return view_; }
+  // Destroys the window for good; event-loop thread only.
+  void close();
+
+ private:
+  using Action = std::function<void(GtkWindow* window, WebKitWebView* view)>;
+  // Runs `action` on the event-loop thread while the window exists.
+  Status act(const Action& action);
+  void place(const WindowConfig& config, GdkPixbuf* icon);
+  static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static void on_destroy(GtkWidget* widget, gpointer self);
+
+  const std::string label_;
+  const EventHandler on_event_;
+  std::function<bool()> reachable_;
+  GtkWidget* window_ = nullptr;
+  WebKitWebView* view_ = nullptr;
+};
+
+}  // namespace orvane::desktop::gtk

@@ -1,0 +1,217 @@
+#include "desktop/gtk/tray/dbus_menu.h"
+
+#include <cstring>
+#include <utility>
+
+namespace orvane::desktop::gtk::tray {
+namespace {
+
+constexpr const char* MENU_XML = R"xml(<node>
+ <interface name="com.canonical.dbusmenu">
+  <property name="Version" type="u" access="read"/>
+  <property name="TextDirection" type="s" access="read"/>
+  <property name="Status" type="s" access="read"/>
+  <property name="IconThemePath" type="as" access="read"/>
+  <method name="GetLayout">
+   <arg name="parentId" type="i" direction="in"/><arg name="recursionDepth" type="i" direction="in"/>
+   <arg name="propertyNames" type="as" direction="in"/>
+   <arg name="revision" type="u" direction="out"/><arg name="layout" type="(ia{sv}av)" direction="out"/>
+  </method>
+  <method name="GetGroupProperties">
+   <arg name="ids" type="ai" direction="in"/><arg name="propertyNames" type="as" direction="in"/>
+   <arg name="properties" type="a(ia{sv})" direction="out"/>
+  </method>
+  <method name="GetProperty">
+   <arg name="id" type="i" direction="in"/><arg name="name" type="s" direction="in"/>
+   <arg name="value" type="v" direction="out"/>
+  </method>
+  <method name="Event">
+   <arg name="id" type="i" direction="in"/><arg name="eventId" type="s" direction="in"/>
+   <arg name="data" type="v" direction="in"/><arg name="timestamp" type="u" direction="in"/>
+  </method>
+  <method name="EventGroup">
+   <arg name="events" type="a(isvu)" direction="in"/><arg name="idErrors" type="ai" direction="out"/>
+  </method>
+  <method name="AboutToShow">
+   <arg name="id" type="i" direction="in"/><arg name="needUpdate" type="b" direction="out"/>
+  </method>
+  <method name="AboutToShowGroup">
+   <arg name="ids" type="ai" direction="in"/>
+   <arg name="updatesNeeded" type="ai" direction="out"/><arg name="idErrors" type="ai" direction="out"/>
+  </method>
+  <signal name="ItemsPropertiesUpdated">
+   <arg name="updatedProps" type="a(ia{sv})"/><arg name="removedProps" type="a(ias)"/>
+  </signal>
+  <signal name="LayoutUpdated"><arg name="revision" type="u"/><arg name="parent" type="i"/></signal>
+  <signal name="ItemActivationRequested"><arg name="id" type="i"/><arg name="timestamp" type="u"/></signal>
+ </interface>
+</node>)xml";
+
+// The menu never changes, so its layout keeps its first revision.
+constexpr guint32 LAYOUT_REVISION = 1;
+
+void return_unknown_id(GDBusMethodInvocation* invocation, int id) {
+  g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no menu item with id %d",
+                                        id);
+}
+
+PropertyFilter filter_of(GVariant* names) {
+  PropertyFilter filter;
+  GVariantIter iter;
+  const gchar* name = nullptr;
+  g_variant_iter_init(&iter, names);
+  while (g_variant_iter_next(&iter, "&s", &name)) filter.emplace_back(name);
+  return filter;
+}
+
+std::vector<int> ids_of(GVariant* array) {
+  gsize count = 0;
+  const auto* ids = static_cast<const gint32*>(g_variant_get_fixed_array(array, &count, sizeof(gint32)));
+  return std::vector<int>(ids, ids + count);
+}
+
+GVariant* int_array(const std::vector<int>& values) {
+  return g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, values.data(), values.size(), sizeof(gint32));
+}
+
+}  // namespace
+
+std::unique_ptr<DbusMenu> DbusMenu::export_on(GDBusConnection* connection, std::vector<MenuEntry> entries,
+                                              std::function<void(const std::string&)> chosen, std::string& error) {
+  std::unique_ptr<DbusMenu> menu(new DbusMenu(std::move(entries), std::move(chosen)));
+  DbusMenu* self = menu.get();
+  menu->object_ = ExportedObject::export_on(
+      connection, MENU_PATH, MENU_XML,
+      {.method = [self](const std::string& method, GVariant* parameters,
+                        GDBusMethodInvocation* invocation) { self->on_method(method, parameters, invocation); },
+       .property = [](const std::string& name) { return property(name); }},
+      error);
+  return menu->object_ ? std::move(menu) : nullptr;
+}
+
+DbusMenu::DbusMenu(std::vector<MenuEntry> entries, std::function<void(const std::string&)> chosen)
+    : layout_(std::move(entries)), chosen_(std::move(chosen)) {}
+
+void DbusMenu::on_method(const std::string& method, GVariant* parameters, GDBusMethodInvocation* invocation) {
+  using Handler = void (DbusMenu::*)(GVariant*, GDBusMethodInvocation*) const;
+  static const std::pair<const char*, Handler> handlers[] = {
+      {"GetLayout", &DbusMenu::get_layout},
+      {"GetGroupProperties", &DbusMenu::get_group_properties},
+      {"GetProperty", &DbusMenu::get_property},
+      {"Event", &DbusMenu::event},
+      {"EventGroup", &DbusMenu::event_group},
+      {"AboutToShow", &DbusMenu::about_to_show},
+      {"AboutToShowGroup", &DbusMenu::about_to_show_group},
+  };
+  for (const auto& [name, handler] : handlers)
+    if (method == name) return (this->*handler)(parameters, invocation);
+}
+
+void DbusMenu::get_layout(GVariant* parameters, GDBusMethodInvocation* invocation) const {
+  gint32 parent = 0, depth = 0;
+  GVariant* names = nullptr;
+  g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
+  const PropertyFilter filter = filter_of(names);
+  g_variant_unref(names);
+  if (!layout_.has(parent)) return return_unknown_id(invocation, parent);
+  g_dbus_method_invocation_return_value(
+      invocation, g_variant_new("(u@(ia{sv}av))", LAYOUT_REVISION, layout_.layout(parent, depth, filter)));
+}
+
+void DbusMenu::get_group_properties(GVariant* parameters, GDBusMethodInvocation* invocation) const {
+  GVariant* id_array = nullptr;
+  GVariant* names = nullptr;
+  g_variant_get(parameters, "(@ai@as)", &id_array, &names);
+  std::vector<int> ids = ids_of(id_array);
+  const PropertyFilter filter = filter_of(names);
+  g_variant_unref(id_array);
+  g_variant_unref(names);
+  if (ids.empty()) ids = layout_.ids();  // an empty list asks for every item
+  GVariantBuilder found;
+  g_variant_builder_init(&found, G_VARIANT_TYPE("a(ia{sv})"));
+  for (const int id : ids)
+    if (layout_.has(id)) g_variant_builder_add(&found, "(i@a{sv})", id, layout_.properties(id, filter));
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &found));
+}
+
+void DbusMenu::get_property(GVariant* parameters, GDBusMethodInvocation* invocation) const {
+  gint32 id = 0;
+  const gchar* name = nullptr;
+  g_variant_get(parameters, "(i&s)", &id, &name);
+  if (!layout_.has(id)) return return_unknown_id(invocation, id);
+  GVariant* value = layout_.property(id, name);
+  if (value == nullptr)
+    return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                                 "menu item %d has no property %s", id, name);
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+}
+
+void DbusMenu::event(GVariant* parameters, GDBusMethodInvocation* invocation) const {
+  gint32 id = 0;
+  const gchar* event_id = nullptr;
+  g_variant_get_child(parameters, 0, "i", &id);
+  g_variant_get_child(parameters, 1, "&s", &event_id);
+  if (!layout_.has(id)) return return_unknown_id(invocation, id);
+  const std::string item_id = chosen_by(id, event_id);
+  g_dbus_method_invocation_return_value(invocation, nullptr);
+  if (!item_id.empty()) deliver({item_id});
+}
+
+void DbusMenu::event_group(GVariant* parameters, GDBusMethodInvocation* invocation) const {
+  GVariantIter* events = nullptr;
+  g_variant_get(parameters, "(a(isvu))", &events);
+  std::vector<int> unknown;
+  std::vector<std::string> item_ids;
+  gint32 id = 0;
+  const gchar* event_id = nullptr;
+  while (g_variant_iter_loop(events, "(i&svu)", &id, &event_id, nullptr, nullptr)) {
+    if (!layout_.has(id))
+      unknown.push_back(id);
+    else if (auto item_id = chosen_by(id, event_id); !item_id.empty())
+      item_ids.push_back(std::move(item_id));
+  }
+  const bool none_found = !unknown.empty() && unknown.size() == g_variant_iter_n_children(events);
+  g_variant_iter_free(events);
+  // The protocol's answer when not one of the ids exists.
+  if (none_found) return return_unknown_id(invocation, unknown.front());
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", int_array(unknown)));
+  deliver(item_ids);
+}
+
+void DbusMenu::about_to_show(GVariant* parameters, GDBusMethodInvocation* invocation) const {
+  gint32 id = 0;
+  g_variant_get(parameters, "(i)", &id);
+  if (!layout_.has(id)) return return_unknown_id(invocation, id);
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(b)", FALSE));
+}
+
+void DbusMenu::about_to_show_group(GVariant* parameters, GDBusMethodInvocation* invocation) const {
+  GVariant* id_array = g_variant_get_child_value(parameters, 0);
+  std::vector<int> unknown;
+  for (const int id : ids_of(id_array))
+    if (!layout_.has(id)) unknown.push_back(id);
+  g_variant_unref(id_array);
+  g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai@ai)", int_array({}), int_array(unknown)));
+}
+
+std::string DbusMenu::chosen_by(int id, const char* event_id) const {
+  const MenuEntry* entry = layout_.entry(id);
+  if (entry == nullptr || entry->kind != MenuEntry::Kind::item || std::strcmp(event_id, "clicked") != 0) return {};
+  return entry->id;
+}
+
+void DbusMenu::deliver(const std::vector<std::string>& item_ids) const {
+  const auto chosen = chosen_;
+  if (!chosen) return;
+  for (const auto& item_id : item_ids) chosen(item_id);
+}
+
+GVariant* DbusMenu::property(const std::string& name) {
+  if (name == "Version") return g_variant_new_uint32(3);
+  if (name == "TextDirection") return g_variant_new_string("ltr");
+  if (name == "Status") return g_variant_new_string("normal");
+  if (name == "IconThemePath") return g_variant_new_strv(nullptr, 0);
+  return nullptr;
+}
+
+}  // namespace orvane::desktop::gtk::tray

@@ -1,0 +1,106 @@
+#include "desktop/gtk/tray/tray.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <utility>
+
+#include "desktop/gtk/tray/dbus_menu.h"
+#include "desktop/gtk/tray/icon_pixmap.h"
+#include "desktop/gtk/tray/session_bus.h"
+#include "desktop/gtk/tray/sni_item.h"
+#include "desktop/gtk/tray/watcher_link.h"
+#include "desktop/gtk/tray/xembed_icon.h"
+
+namespace orvane::desktop::gtk {
+namespace {
+
+// Hosts tell items apart by bus name, so each icon of the process gets its own number.
+std::string next_item_bus_name() {
+  static std::atomic<int> icons_created{0};
+  return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++icons_created);
+}
+
+}  // namespace
+
+std::unique_ptr<Tray> Tray::create(const TrayConfig& config, const std::string& title, Handlers handlers,
+                                   std::string& error) {
+  error = tray::icon_problem(config.icon);
+  if (!error.empty()) return nullptr;
+  std::unique_ptr<Tray> tray(new Tray(config, title, std::move(handlers)));
+  if (!tray->start(error)) return nullptr;
+  return tray;
+}
+
+Tray::Tray(const TrayConfig& config, std::string title, Handlers handlers)
+    : config_{.id = config.id,
+              .icon = config.icon,
+              .tooltip = config.tooltip,
+              .menu = config.menu,
+              .menu_on_left_click = config.menu_on_left_click},
+      title_(std::move(title)),
+      handlers_(std::move(handlers)) {
+  // Missing handlers become no-ops, so delivering never has to ask.
+  if (!handlers_.menu_chosen) handlers_.menu_chosen = [](const std::string&) {};
+  if (!handlers_.pointer) handlers_.pointer = [](const TrayEvent&) {};
+  if (!handlers_.presence_changed) handlers_.presence_changed = [](Presence) {};
+}
+
+// Members go in reverse order: the XEmbed icon and the watch first, the connection last.
+Tray::~Tray() = default;
+
+bool Tray::start(std::string& error) {
+  bus_ = tray::SessionBus::connect(error);
+  if (!bus_) return false;
+  const tray::ItemContent content{.id = config_.id,
+                                  .title = title_,
+                                  .icon = config_.icon,
+                                  .tooltip = config_.tooltip,
+                                  .item_is_menu = config_.menu_on_left_click};
+  item_ = tray::SniItem::export_on(
+      bus_->connection, content, [this](const TrayEvent& e) { handlers_.pointer(e); }, error);
+  if (!item_) return false;
+  menu_ = tray::DbusMenu::export_on(
+      bus_->connection, config_.menu, [this](const std::string& id) { handlers_.menu_chosen(id); }, error);
+  if (!menu_) return false;
+  // Owned only once the objects exist: hosts read them as soon as they see the name.
+  const std::string bus_name = next_item_bus_name();
+  if (!bus_->own_name(bus_name, error)) return false;
+  watcher_ = std::make_unique<tray::WatcherLink>(bus_->connection, bus_name,
+                                                 [this](bool sni_shown) { on_host_answer(sni_shown); });
+  return true;
+}
+
+void Tray::set_tooltip(const std::string& text) {
+  config_.tooltip = text;
+  item_->set_tooltip(text);
+  if (xembed_) xembed_->set_tooltip(text);
+}
+
+Tray::Presence Tray::presence() const { return presence_; }
+
+void Tray::on_host_answer(bool sni_shown) {
+  // One icon at a time: a panel showing the item replaces the XEmbed icon.
+  if (sni_shown) {
+    xembed_.reset();
+  } else if (!xembed_) {
+    xembed_ = tray::XembedIcon::create(config_, title_,
+                                       {.menu_chosen = [this](const std::string& id) { handlers_.menu_chosen(id); },
+                                        .pointer = [this](const TrayEvent& e) { handlers_.pointer(e); },
+                                        .embedding_changed = [this] { update_presence(); }});
+  }
+  update_presence();
+}
+
+void Tray::update_presence() {
+  Presence now = Presence::hidden;
+  if (watcher_ && watcher_->shown())
+    now = Presence::status_notifier;
+  else if (xembed_ && xembed_->embedded())
+    now = Presence::xembed;
+  if (now == presence_) return;
+  presence_ = now;
+  handlers_.presence_changed(now);
+}
+
+}  // namespace orvane::desktop::gtk

@@ -1,0 +1,62 @@
+// A tray icon with a menu, as the application describes it to the desktop.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/app_config.h"
+#include "desktop/status.h"
+
+namespace orvane::desktop {
+
+class App;
+
+// One entry of a tray menu: an item that reports its id when chosen, or a separator.
+struct MenuEntry {
+  enum class Kind { item, separator };
+
+  static MenuEntry item(std::string id, std::string label) { return {Kind::item, std::move(id), std::move(label)}; }
+  static MenuEntry separator() { return {Kind::separator, {}, {}}; }
+
+  Kind kind;
+  std::string id;
+  std::string label;
+
+  bool operator==(const MenuEntry&) const = default;
+};
+
+// Something the pointer did over the tray icon.
+struct TrayEvent {
+  enum class Kind { click, double_click, enter, move, leave };
+  enum class Button { left, right, middle };
+  enum class ButtonState { down, up };
+
+  Kind kind = Kind::click;
+  Button button = Button::left;
+  ButtonState state = ButtonState::up;
+};
+
+struct TrayConfig {
+  std::string id;
+  Icon icon;
+  std::string tooltip;
+  std::vector<MenuEntry> menu;
+  // Off: the menu opens on a right click only.
+  bool menu_on_left_click = false;
+  // Both run on the event-loop thread.
+  std::function<void(const std::shared_ptr<App>& app, const std::string& item_id)> on_menu_event = {};
+  std::function<void(const std::shared_ptr<App>& app, const TrayEvent& event)> on_tray_event = {};
+};
+
+// A tray icon that exists; usable from any thread.
+class TrayIcon {
+ public:
+  virtual ~TrayIcon() = default;
+  virtual Status set_tooltip(const std::string& text) = 0;
+};
+
+using TrayHandle = std::shared_ptr<TrayIcon>;
+
+}  // namespace orvane::desktop

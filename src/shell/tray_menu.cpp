@@ -1,0 +1,69 @@
+#include "shell/tray_menu.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "engine/engine_state.h"
+#include "engine/service_commands.h"
+#include "engine/service_status.h"
+#include "platform/diagnostics.h"
+#include "shell/main_window.h"
+#include "shell/shell_config.h"
+
+namespace orvane {
+namespace {
+
+using desktop::MenuEntry;
+
+std::vector<MenuEntry> tray_menu_entries() {
+  return {
+      MenuEntry::item(MENU_SHOW, "显示主窗口"),
+      MenuEntry::separator(),
+      MenuEntry::item(MENU_START, "启动服务"),
+      MenuEntry::item(MENU_STOP, "停止服务"),
+      MenuEntry::item(MENU_RESTART, "重启服务"),
+      MenuEntry::separator(),
+      MenuEntry::item(MENU_QUIT, "退出（服务后台保留）"),
+  };
+}
+
+}  // namespace
+
+desktop::Status build_tray(const desktop::AppHandle& app) {
+  const ShellConfig config;
+  return app->create_tray({
+      .id = TRAY_ICON_ID,
+      .icon = config.window_icon,
+      .tooltip = config.windows.front().title,
+      .menu = tray_menu_entries(),
+      .menu_on_left_click = false,
+      .on_menu_event = handle_menu_event,
+      .on_tray_event = handle_tray_event,
+  });
+}
+
+void handle_menu_event(const desktop::AppHandle& app, const std::string& item_id) {
+  if (item_id == MENU_SHOW) return show_main_window(app);
+  if (item_id == MENU_START) return run_service_command(app, ServiceCommand::start);
+  if (item_id == MENU_STOP) return run_service_command(app, ServiceCommand::stop);
+  if (item_id == MENU_RESTART) return run_service_command(app, ServiceCommand::restart);
+  if (item_id == MENU_QUIT) return quit_shell(app);
+}
+
+void handle_tray_event(const desktop::AppHandle& app, const desktop::TrayEvent& event) {
+  using desktop::TrayEvent;
+  if (event.kind == TrayEvent::Kind::click && event.button == TrayEvent::Button::left &&
+      event.state == TrayEvent::ButtonState::up)
+    show_main_window(app);
+}
+
+void quit_shell(const desktop::AppHandle& app) {
+  if (const auto state = app->state().find<EngineState>()) state->shutting_down = true;
+  log_line("[shell] quit -> 关闭界面，引擎后台常驻(不 kill)");
+  if (app->request_exit(0).ok()) return;
+  // The event loop is gone: nothing is left to clean up but the process.
+  std::fflush(nullptr);
+  std::_Exit(0);
+}
+
+}  // namespace orvane

@@ -1,0 +1,133 @@
+// The tray as a StatusNotifierItem: registration with the watcher, the item's
+// properties, tooltip changes and the clicks hosts report.
+#include <cstring>
+
+#include "desktop_gtk_tray/tray_fixture.h"
+
+namespace orvane::test {
+namespace {
+
+using SniItemTest = TrayTest;
+
+std::string string_of(const Variant& value) {
+  return value && g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING) ? g_variant_get_string(value.get(), nullptr)
+                                                                           : "<not a string>";
+}
+
+std::string tooltip_title(const Variant& tooltip) {
+  if (!tooltip || !g_variant_is_of_type(tooltip.get(), G_VARIANT_TYPE("(sa(iiay)ss)"))) return "<no tooltip>";
+  const gchar* title = nullptr;
+  g_variant_get_child(tooltip.get(), 2, "&s", &title);
+  return title;
+}
+
+TEST_F(SniItemTest, RegistersWhenAWatcherAppearsAndAgainWhenItReturns) {
+  // No watcher yet is no failure: the item waits for one.
+  ASSERT_TRUE(start_host());
+  EXPECT_TRUE(wait_for_name(item_name(), true));
+  ASSERT_TRUE(start_watcher());
+  EXPECT_EQ(wait_for_registrations(1), std::vector<std::string>{item_name()});
+  EXPECT_TRUE(host_->wait_for_line("presence sni"));
+
+  ASSERT_TRUE(stop_watcher());
+  EXPECT_TRUE(host_->wait_for_line("presence hidden"));
+  ASSERT_TRUE(start_watcher());
+  EXPECT_EQ(wait_for_registrations(1), std::vector<std::string>{item_name()});
+  EXPECT_TRUE(host_->wait_for_line("presence sni", 2));
+}
+
+TEST_F(SniItemTest, WatcherWithoutHostLeavesTheItemUnshown) {
+  ASSERT_TRUE(start_watcher(false));
+  ASSERT_TRUE(start_host());
+  EXPECT_EQ(wait_for_registrations(1), std::vector<std::string>{item_name()});
+  EXPECT_EQ(host_command("presence", "presence "), "presence hidden");
+  ASSERT_TRUE(set_host(true));
+  EXPECT_TRUE(host_->wait_for_line("presence sni"));
+  ASSERT_TRUE(set_host(false));
+  EXPECT_TRUE(host_->wait_for_line("presence hidden", 2));
+}
+
+TEST_F(SniItemTest, PropertiesDescribeTheShellsIcon) {
+  ASSERT_TRUE(start_watcher());
+  ASSERT_TRUE(start_host());
+  const std::pair<const char*, const char*> strings[] = {
+      {"Category", "ApplicationStatus"},
+      {"Id", "orvane-main-tray"},
+      {"Title", "Orvane"},
+      {"Status", "Active"},
+      {"IconName", ""},
+  };
+  for (const auto& [name, expected] : strings) EXPECT_EQ(string_of(item_property(name)), expected) << name;
+  const Variant menu = item_property("Menu");
+  ASSERT_TRUE(menu && g_variant_is_of_type(menu.get(), G_VARIANT_TYPE_OBJECT_PATH));
+  EXPECT_STREQ(g_variant_get_string(menu.get(), nullptr), "/MenuBar");
+  const Variant item_is_menu = item_property("ItemIsMenu");
+  ASSERT_TRUE(item_is_menu && g_variant_is_of_type(item_is_menu.get(), G_VARIANT_TYPE_BOOLEAN));
+  EXPECT_FALSE(g_variant_get_boolean(item_is_menu.get()));
+  const Variant window_id = item_property("WindowId");
+  ASSERT_TRUE(window_id && g_variant_is_of_type(window_id.get(), G_VARIANT_TYPE_INT32));
+  EXPECT_EQ(g_variant_get_int32(window_id.get()), 0);
+  EXPECT_EQ(tooltip_title(item_property("ToolTip")), "Orvane 星禾引擎");
+}
+
+TEST_F(SniItemTest, IconPixmapIsArgbInNetworkByteOrder) {
+  ASSERT_TRUE(start_watcher());
+  ASSERT_TRUE(start_host());
+  const Variant pixmaps = item_property("IconPixmap");
+  ASSERT_TRUE(pixmaps && g_variant_is_of_type(pixmaps.get(), G_VARIANT_TYPE("a(iiay)")));
+  ASSERT_EQ(g_variant_n_children(pixmaps.get()), 1u);
+  gint32 width = 0, height = 0;
+  GVariant* bytes = nullptr;
+  g_variant_get_child(pixmaps.get(), 0, "(ii@ay)", &width, &height, &bytes);
+  gsize size = 0;
+  const auto* data = static_cast<const guint8*>(g_variant_get_fixed_array(bytes, &size, 1));
+  EXPECT_EQ(width, 16);
+  EXPECT_EQ(height, 16);
+  ASSERT_EQ(size, 16u * 16u * 4u);
+  // The host's pixel (x, y) is RGBA (x, y, 0xAB, 0xCD); rows come first.
+  const std::size_t offset = (9 * 16 + 5) * 4;
+  EXPECT_EQ(std::vector<guint8>(data + offset, data + offset + 4), (std::vector<guint8>{0xCD, 5, 9, 0xAB}));
+  g_variant_unref(bytes);
+}
+
+TEST_F(SniItemTest, TooltipChangeIsAnnouncedAndReadBack) {
+  ASSERT_TRUE(start_watcher());
+  ASSERT_TRUE(start_host());
+  SignalCounter new_tooltip(item_name(), ITEM_PATH, ITEM_INTERFACE, "NewToolTip");
+  const std::string running = "Orvane 星禾引擎 · 服务运行中";
+  ASSERT_EQ(running.size(), 38u);
+  for (const std::string& text : {running, std::string("Orvane 星禾引擎")}) {
+    const int before = new_tooltip.wait_for(0);
+    ASSERT_TRUE(host_command("tooltip " + text, "tooltip-set"));
+    EXPECT_EQ(new_tooltip.wait_for(before + 1), before + 1) << text;
+    EXPECT_EQ(tooltip_title(item_property("ToolTip")), text);
+  }
+}
+
+TEST_F(SniItemTest, ActivationsArriveAsClicks) {
+  ASSERT_TRUE(start_watcher());
+  ASSERT_TRUE(start_host());
+  const std::pair<const char*, const char*> cases[] = {
+      {"Activate", "event click left up"},
+      {"SecondaryActivate", "event click middle up"},
+  };
+  for (const auto& [method, expected] : cases) {
+    const auto before = host_->lines_with(expected).size();
+    EXPECT_TRUE(call_item(method, g_variant_new("(ii)", 10, 20)).error_name.empty()) << method;
+    EXPECT_EQ(host_->wait_for_line(expected, before + 1), expected) << method;
+  }
+}
+
+TEST_F(SniItemTest, ContextMenuAndScrollDeliverNothing) {
+  ASSERT_TRUE(start_watcher());
+  ASSERT_TRUE(start_host());
+  EXPECT_TRUE(call_item("ContextMenu", g_variant_new("(ii)", 1, 2)).error_name.empty());
+  EXPECT_TRUE(call_item("Scroll", g_variant_new("(is)", 120, "vertical")).error_name.empty());
+  // Calls are handled in order: once this click shows, the ones before had their turn.
+  ASSERT_TRUE(call_item("Activate", g_variant_new("(ii)", 0, 0)).error_name.empty());
+  ASSERT_TRUE(host_->wait_for_line("event "));
+  EXPECT_EQ(host_->lines_with("event "), std::vector<std::string>{"event click left up"});
+}
+
+}  // namespace
+}  // namespace orvane::test

@@ -1,0 +1,614 @@
+// The update script (apply-update.mjs) and the Engine's install-update action, in temporary copies
+// of the reference Engine: every state a crash can leave must roll back to the old version exactly.
+import { test, describe, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { spawn } from 'node:child_process';
+import { createHash } from 'node:crypto';
+import {
+  cpSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, renameSync,
+  rmSync, symlinkSync, writeFileSync,
+} from 'node:fs';
+import { cpus, tmpdir } from 'node:os';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { setTimeout as sleep } from 'node:timers/promises';
+import http from 'node:http';
+
+import { MANIFEST, MARKER, RESERVED, STAGED, writeManifest } from '../../resources/engine/apply-update.mjs';
+import { stageUpdate } from '../../resources/engine/stage-update.mjs';
+
+const ENGINE_DIR = fileURLToPath(new URL('../../resources/engine/', import.meta.url));
+const { version: VERSION } = JSON.parse(readFileSync(join(ENGINE_DIR, 'package.json'), 'utf8'));
+const NEXT_VERSION = VERSION.replace(/\d+$/, (patch) => String(Number(patch) + 1));
+const USAGE = 'usage: node apply-update.mjs --apply | --commit | --rollback\n';
+const SCRIPT_DEADLINE_MS = 10_000;
+const MAX_STEPS = 200;
+// Crash states are independent, so they are checked side by side: each check starts Node a few times.
+const PARALLEL = Math.max(2, cpus().length);
+
+const WORK = mkdtempSync(join(tmpdir(), 'orvane-update-'));
+after(() => rmSync(WORK, { recursive: true, force: true }));
+let dirsMade = 0;
+
+function newPath(label) {
+  dirsMade += 1;
+  return join(WORK, `${label}-${dirsMade}`);
+}
+
+function sha256(data) {
+  return createHash('sha256').update(data).digest('hex');
+}
+
+/** Every entry under root as relative path -> 'dir' | 'file <sha256>' | 'link <target>', minus top-level skip names. */
+function snapshot(root, skip = []) {
+  const tree = {};
+  const walk = (prefix) => {
+    for (const name of readdirSync(join(root, prefix)).sort()) {
+      if (prefix === '' && skip.includes(name)) continue;
+      const path = prefix === '' ? name : `${prefix}/${name}`;
+      const full = join(root, path);
+      const stat = lstatSync(full);
+      if (stat.isSymbolicLink()) tree[path] = `link ${readlinkSync(full)}`;
+      else if (stat.isDirectory()) tree[path] = 'dir';
+      else tree[path] = `file ${sha256(readFileSync(full))}`;
+      if (tree[path] === 'dir') walk(path);
+    }
+  };
+  walk('');
+  return tree;
+}
+
+/** The reference Engine as the repository holds it, without anything a hand-made update left there. */
+function copyReferenceEngine() {
+  const dir = newPath('engine');
+  mkdirSync(dir);
+  for (const name of readdirSync(ENGINE_DIR)) {
+    if (!RESERVED.has(name)) cpSync(join(ENGINE_DIR, name), join(dir, name), { recursive: true });
+  }
+  return dir;
+}
+
+const DIR = Symbol('directory');
+
+/** Applies [path, content] changes under root: null deletes, DIR makes a directory, anything else is written. */
+function changeTree(root, changes) {
+  for (const [path, content] of changes) {
+    const full = join(root, path);
+    if (content === null) rmSync(full, { recursive: true });
+    else if (content === DIR) mkdirSync(full, { recursive: true });
+    else {
+      mkdirSync(dirname(full), { recursive: true });
+      writeFileSync(full, content);
+    }
+  }
+}
+
+// The two versions differ in every way a swap must carry: changed, removed and added files, nested
+// and empty directories, an empty and a binary file, and a directory that becomes a file. Each
+// top-level entry is a step of --apply, so the nested ones keep the number of crash states down.
+const OLD_EXTRAS = [
+  ['lib/deep/shared.txt', 'old shared\n'], ['lib/gone.txt', 'only in the old version\n'], ['lib/empty-dir', DIR],
+  ['lib/empty-file', ''], ['old-only.txt', 'old\n'], ['kind-change/inner.txt', 'a directory here\n'],
+];
+const NEW_CHANGES = [
+  ['old-only.txt', null], ['lib/gone.txt', null], ['lib/deep/shared.txt', 'new shared\n'], ['new-only.txt', 'new\n'],
+  ['new-dir/sub/blob.bin', Buffer.from(Array.from({ length: 256 }, (_, byte) => byte))],
+  ['kind-change', null], ['kind-change', 'a file now\n'],
+];
+
+/** Appends a line to a file, so that a swap of it can be seen. */
+function appendLine(path, line) {
+  writeFileSync(path, `${readFileSync(path, 'utf8')}${line}\n`);
+}
+
+/** An Engine directory with a sealed .staged, and both versions' trees as they must come out. */
+function makeTemplate() {
+  const dir = copyReferenceEngine();
+  changeTree(dir, OLD_EXTRAS);
+  const version = stageUpdate(dir);
+  const staged = join(dir, STAGED);
+  changeTree(staged, NEW_CHANGES);
+  // The files that are replaced in place rather than moved must differ too.
+  for (const name of ['apply-update.mjs', 'orvane-engine.mjs']) appendLine(join(staged, name), '// the next version');
+  writeManifest(staged, version);
+  return { dir, oldTree: snapshot(dir, [STAGED]), newTree: snapshot(staged, [MANIFEST]) };
+}
+
+const template = makeTemplate();
+
+/** A copy of an Engine directory (the template by default), links copied as links. */
+function copyOf(source = template.dir) {
+  const dir = newPath('case');
+  cpSync(source, dir, { recursive: true, verbatimSymlinks: true });
+  return dir;
+}
+
+/** Runs `node apply-update.mjs ...args` in dir, optionally killed after its Nth durable step. */
+function runScript(dir, args, crashAfter) {
+  const env = { ...process.env };
+  delete env.ORVANE_UPDATE_CRASH_AFTER;
+  if (crashAfter !== undefined) env.ORVANE_UPDATE_CRASH_AFTER = String(crashAfter);
+  return new Promise((resolve, reject) => {
+    const child = spawn(process.execPath, ['apply-update.mjs', ...args], { cwd: dir, env, stdio: ['ignore', 'pipe', 'pipe'] });
+    const output = { stdout: '', stderr: '' };
+    for (const stream of ['stdout', 'stderr']) child[stream].setEncoding('utf8').on('data', (chunk) => { output[stream] += chunk; });
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error(`apply-update ${args.join(' ')} still running after ${SCRIPT_DEADLINE_MS} ms`));
+    }, SCRIPT_DEADLINE_MS);
+    child.once('error', reject);
+    child.once('close', (code, signal) => {
+      clearTimeout(timer);
+      resolve({ code, signal, ...output });
+    });
+  });
+}
+
+async function assertSucceeds(dir, command) {
+  const run = await runScript(dir, [command]);
+  assert.equal(run.code, 0, `${command} failed: ${run.stderr}`);
+  return run;
+}
+
+/** A refusal: exit 1, one line on stderr matching pattern, and nothing changed in dir. */
+async function assertRefuses(dir, command, pattern) {
+  const before = snapshot(dir);
+  const run = await runScript(dir, [command]);
+  assert.equal(run.code, 1, `${command} exited with ${run.code} (${run.signal}): ${run.stderr}`);
+  assert.match(run.stderr, /^[^\n]+\n$/);
+  assert.match(run.stderr, pattern);
+  assert.deepEqual(snapshot(dir), before);
+}
+
+/** Calls check(item, index) for every item, PARALLEL at a time; rejects with the first failure. */
+async function forEachInParallel(items, check) {
+  let next = 0;
+  const worker = async () => {
+    while (next < items.length) {
+      const index = next;
+      next += 1;
+      await check(items[index], index);
+    }
+  };
+  await Promise.all(Array.from({ length: PARALLEL }, worker));
+}
+
+/** Runs command on fresh setup()s killed after step 1, 2, ... until a run finishes; the crashed dirs in order. */
+async function crashAfterEachStep(setup, command) {
+  const crashed = [];
+  for (let first = 1; first <= MAX_STEPS; first += PARALLEL) {
+    const steps = Array.from({ length: PARALLEL }, (_, offset) => first + offset);
+    const runs = await Promise.all(steps.map(async (step) => {
+      const dir = setup();
+      return { dir, run: await runScript(dir, [command], step) };
+    }));
+    for (const { dir, run } of runs) {
+      if (run.signal !== 'SIGKILL') {
+        assert.equal(run.code, 0, `${command} failed: ${run.stderr}`);
+        return crashed;
+      }
+      crashed.push(dir);
+    }
+  }
+  throw new Error(`${command} was still killed after ${MAX_STEPS} steps`);
+}
+
+let applyCrashes;
+
+/** The directories --apply leaves when killed after each of its steps, in order; never changed. */
+function applyCrashStates() {
+  applyCrashes ??= crashAfterEachStep(copyOf, '--apply');
+  return applyCrashes;
+}
+
+/** A crash state of --apply at the given fraction of its steps (0 the first, 1 the last). */
+async function applyCrashAt(fraction) {
+  const states = await applyCrashStates();
+  return states[Math.round(fraction * (states.length - 1))];
+}
+
+/** Whether tree holds some entry found only in the old version and some found only in the new one. */
+function mixesVersions(tree) {
+  const onlyIn = (version, other) => Object.entries(tree).some(([path, what]) => version[path] === what && other[path] !== what);
+  return onlyIn(template.oldTree, template.newTree) && onlyIn(template.newTree, template.oldTree);
+}
+
+/** The middle one of the --apply crash states whose version mixes both versions. */
+async function halfSwapped() {
+  const mixed = (await applyCrashStates()).filter((dir) => mixesVersions(snapshot(dir, [...RESERVED])));
+  assert.ok(mixed.length > 0, 'no crash state of --apply mixes the two versions');
+  return mixed[Math.floor(mixed.length / 2)];
+}
+
+function topLevelCount(tree) {
+  return Object.keys(tree).filter((path) => !path.includes('/')).length;
+}
+
+describe('a swap without crashes', () => {
+  test('--apply then --commit leaves exactly the staged version', async () => {
+    const dir = copyOf();
+    const applied = await assertSucceeds(dir, '--apply');
+    assert.equal(applied.stdout, `apply-update: applied ${VERSION} -> ${NEXT_VERSION}\n`);
+    assert.deepEqual(snapshot(dir, [...RESERVED]), template.newTree);
+    assert.ok(existsSync(join(dir, MARKER)), 'no marker between --apply and --commit');
+    await assertSucceeds(dir, '--commit');
+    assert.deepEqual(snapshot(dir), template.newTree);
+  });
+
+  test('--apply then --rollback restores the old version exactly and drops the staged one', async () => {
+    const dir = copyOf();
+    await assertSucceeds(dir, '--apply');
+    await assertSucceeds(dir, '--rollback');
+    assert.deepEqual(snapshot(dir), template.oldTree);
+  });
+
+  for (const [command, said] of [['--rollback', 'nothing to roll back'], ['--commit', 'nothing to commit']]) {
+    test(`${command} with no update pending succeeds and changes nothing`, async () => {
+      const dir = copyOf();
+      const before = snapshot(dir);
+      assert.equal((await assertSucceeds(dir, command)).stdout, `apply-update: ${said}\n`);
+      assert.deepEqual(snapshot(dir), before);
+    });
+  }
+
+  test('scratch an interrupted run left behind is cleared by the next swap', async () => {
+    const dir = copyOf();
+    changeTree(dir, [[`${MARKER}.tmp`, '{"state":"app'], ['.previous.tmp/orvane-engine.mjs', 'torn'], ['.discard/x', 'x']]);
+    await assertSucceeds(dir, '--apply');
+    await assertSucceeds(dir, '--commit');
+    assert.deepEqual(snapshot(dir), template.newTree);
+  });
+
+  for (const args of [[], ['--bogus'], ['apply'], ['--apply', '--commit'], ['constructor'], ['__proto__']]) {
+    test(`arguments ${JSON.stringify(args)}: usage line and exit 2, nothing changed`, async () => {
+      const dir = copyOf();
+      const before = snapshot(dir);
+      const run = await runScript(dir, args);
+      assert.equal(run.code, 2);
+      assert.equal(run.stderr, USAGE);
+      assert.deepEqual(snapshot(dir), before);
+    });
+  }
+});
+
+describe('crash safety', () => {
+  test('a crash after any step of --apply: --apply and --commit refuse, --rollback restores the old version', async () => {
+    const states = await applyCrashStates();
+    // Each entry moved aside or in is a step of its own.
+    const moves = topLevelCount(template.oldTree) + topLevelCount(template.newTree);
+    assert.ok(states.length >= moves, `only ${states.length} steps for ${moves} moves`);
+    await forEachInParallel(states, async (state, index) => {
+      const dir = copyOf(state);
+      await assertRefuses(dir, '--apply', /an update is unfinished/);
+      // The last state is a finished --apply killed just before it exited: committable.
+      if (index < states.length - 1) await assertRefuses(dir, '--commit', /the update is not applied/);
+      await assertSucceeds(dir, '--rollback');
+      assert.deepEqual(snapshot(dir), template.oldTree, `after a crash at step ${index + 1}`);
+    });
+  });
+
+  // Halfway through moving the old version aside, and after a whole --apply (the Shell's rollback
+  // when the new Engine is not healthy): between them every kind of rollback step.
+  for (const fraction of [0.25, 1]) {
+    test(`a crash in --rollback after --apply stopped at ${fraction * 100}% of its steps is finished by --rollback`, async () => {
+      const start = await applyCrashAt(fraction);
+      const states = await crashAfterEachStep(() => copyOf(start), '--rollback');
+      assert.ok(states.length > 0);
+      await forEachInParallel(states, async (state, index) => {
+        const dir = copyOf(state);
+        const crashed = snapshot(dir);
+        // A --commit now must not keep a half-restored tree.
+        const commitRun = await runScript(dir, ['--commit']);
+        assert.deepEqual(snapshot(dir), commitRun.code === 0 ? template.oldTree : crashed, `--commit at ${index + 1}`);
+        await assertSucceeds(dir, '--rollback');
+        assert.deepEqual(snapshot(dir), template.oldTree, `after a crash at step ${index + 1}`);
+      });
+    });
+  }
+
+  test('a crash after any step of --commit: --commit again or --rollback keeps exactly the new version', async () => {
+    const applied = copyOf();
+    await assertSucceeds(applied, '--apply');
+    const states = await crashAfterEachStep(() => copyOf(applied), '--commit');
+    assert.ok(states.length > 0);
+    await forEachInParallel(states, async (state) => {
+      const recommitted = copyOf(state);
+      await assertSucceeds(recommitted, '--commit');
+      assert.deepEqual(snapshot(recommitted), template.newTree);
+      await assertSucceeds(state, '--rollback');
+      assert.deepEqual(snapshot(state), template.newTree);
+    });
+  });
+});
+
+/** A directory outside every Engine copy, for links to point at; it must never change. */
+function makeOutside() {
+  const dir = newPath('outside');
+  changeTree(dir, [['outside.txt', 'not the Engine\'s\n']]);
+  return dir;
+}
+
+const outside = makeOutside();
+const outsideTree = snapshot(outside);
+
+function editManifest(dir, edit) {
+  const path = join(dir, STAGED, MANIFEST);
+  const manifest = JSON.parse(readFileSync(path, 'utf8'));
+  edit(manifest);
+  writeFileSync(path, JSON.stringify(manifest));
+}
+
+function resealWithout(name) {
+  return (dir) => {
+    rmSync(join(dir, STAGED, name));
+    writeManifest(join(dir, STAGED), NEXT_VERSION);
+  };
+}
+
+function moveStagedAwayBehindLink(dir) {
+  const away = newPath('staged-elsewhere');
+  renameSync(join(dir, STAGED), away);
+  symlinkSync(away, join(dir, STAGED));
+}
+
+const UNSAFE_PATHS = ['../escape.txt', '/etc/passwd', 'lib\\escape.txt', 'C:escape.txt', 'lib/../../escape.txt',
+  '.previous/x', '', 42];
+
+const applyRefusals = [
+  { name: 'nothing staged', damage: (dir) => rmSync(join(dir, STAGED), { recursive: true }), error: /nothing staged/ },
+  { name: 'manifest missing', damage: (dir) => rmSync(join(dir, STAGED, MANIFEST)), error: /\.complete\.json is missing/ },
+  { name: 'manifest empty', damage: (dir) => writeFileSync(join(dir, STAGED, MANIFEST), ''), error: /is unreadable/ },
+  {
+    name: 'manifest torn',
+    damage: (dir) => changeTree(dir, [[`${STAGED}/${MANIFEST}`, '{"version":"1.0.1","entries":[{"pa']]),
+    error: /is unreadable/,
+  },
+  { name: 'manifest not an object', damage: (dir) => writeFileSync(join(dir, STAGED, MANIFEST), '[]'), error: /malformed/ },
+  {
+    name: 'a staged file changed after sealing',
+    damage: (dir) => writeFileSync(join(dir, STAGED, 'index.html'), 'changed'),
+    error: /\.staged\/index\.html does not match/,
+  },
+  { name: 'a staged file missing', damage: (dir) => rmSync(join(dir, STAGED, 'new-only.txt')), error: /new-only\.txt is missing/ },
+  {
+    name: 'a staged file the manifest does not list',
+    damage: (dir) => writeFileSync(join(dir, STAGED, 'extra.txt'), 'extra'),
+    error: /extra\.txt is not in \.complete\.json/,
+  },
+  ...UNSAFE_PATHS.map((path) => ({
+    name: `manifest entry ${JSON.stringify(path)}`,
+    damage: (dir) => editManifest(dir, (manifest) => manifest.entries.push({ path, type: 'file', size: 0, sha256: sha256('') })),
+    error: /refusing unsafe name in \.staged\/\.complete\.json/,
+  })),
+  {
+    name: 'a symbolic link inside .staged',
+    damage: (dir) => symlinkSync(join(outside, 'outside.txt'), join(dir, STAGED, 'lib', 'link')),
+    error: /refusing symbolic link \.staged\/lib\/link/,
+  },
+  { name: '.staged is a symbolic link', damage: moveStagedAwayBehindLink, error: /refusing \.staged: not a plain directory/ },
+  { name: 'staged version lacks apply-update.mjs', damage: resealWithout('apply-update.mjs'), error: /lacks apply-update\.mjs/ },
+  { name: 'staged version lacks orvane-engine.mjs', damage: resealWithout('orvane-engine.mjs'), error: /lacks orvane-engine\.mjs/ },
+  {
+    name: 'a symbolic link in the current version',
+    damage: (dir) => symlinkSync(outside, join(dir, 'link')),
+    error: /refusing symbolic link link$/m,
+  },
+  { name: 'an empty marker', damage: (dir) => writeFileSync(join(dir, MARKER), ''), error: /an update is unfinished/ },
+  { name: 'a torn marker', damage: (dir) => writeFileSync(join(dir, MARKER), '{"sta'), error: /an update is unfinished/ },
+  { name: 'a marker that is a directory', damage: (dir) => mkdirSync(join(dir, MARKER)), error: /an update is unfinished/ },
+  { name: 'a stray .previous', damage: (dir) => mkdirSync(join(dir, '.previous')), error: /\.previous exists without/ },
+];
+
+// Damage done to a tree that --apply left half swapped.
+const rollbackDespite = [
+  { name: 'an empty marker', damage: (dir) => writeFileSync(join(dir, MARKER), '') },
+  { name: 'a torn marker', damage: (dir) => writeFileSync(join(dir, MARKER), '{"state":"appl') },
+  {
+    name: 'a marker that is a directory',
+    damage: (dir) => {
+      rmSync(join(dir, MARKER));
+      changeTree(dir, [[`${MARKER}/inside`, 'x']]);
+    },
+  },
+  {
+    name: 'a marker naming paths outside',
+    damage: (dir) => writeFileSync(join(dir, MARKER), JSON.stringify({
+      state: 'applied', from: '../..', entries: ['../outside.txt', join(outside, 'outside.txt')],
+    })),
+  },
+  { name: 'a scratch marker that is a directory', damage: (dir) => changeTree(dir, [[`${MARKER}.tmp/inside`, 'x']]) },
+  { name: 'a symbolic link planted in .previous', damage: (dir) => symlinkSync(join(outside, 'outside.txt'), join(dir, '.previous', 'planted')) },
+  { name: 'a symbolic link planted in .staged', damage: (dir) => symlinkSync(outside, join(dir, STAGED, 'planted')) },
+];
+
+describe('bad input', () => {
+  for (const { name, damage, error } of applyRefusals) {
+    test(`--apply refuses ${name} and changes nothing`, async () => {
+      const dir = copyOf();
+      damage(dir);
+      await assertRefuses(dir, '--apply', error);
+      assert.deepEqual(snapshot(outside), outsideTree);
+    });
+  }
+
+  for (const { name, damage } of rollbackDespite) {
+    test(`--rollback of a half-swapped tree restores the old version despite ${name}`, async () => {
+      const dir = copyOf(await halfSwapped());
+      damage(dir);
+      await assertSucceeds(dir, '--rollback');
+      assert.deepEqual(snapshot(dir), template.oldTree);
+      assert.deepEqual(snapshot(outside), outsideTree);
+    });
+  }
+
+  test('--rollback refuses a .previous that is a symbolic link and touches nothing', async () => {
+    const dir = copyOf();
+    writeFileSync(join(dir, MARKER), '{}');
+    symlinkSync(outside, join(dir, '.previous'));
+    await assertRefuses(dir, '--rollback', /refusing \.previous: not a plain directory/);
+    assert.deepEqual(snapshot(outside), outsideTree);
+  });
+
+  for (const [name, damage] of [['empty', (path) => writeFileSync(path, '')], ['a directory', (path) => mkdirSync(path)]]) {
+    test(`--commit after --apply refuses a marker that is ${name}, then --rollback restores`, async () => {
+      const dir = copyOf();
+      await assertSucceeds(dir, '--apply');
+      rmSync(join(dir, MARKER));
+      damage(join(dir, MARKER));
+      await assertRefuses(dir, '--commit', /the update is not applied \(\.update-pending\.json: unreadable\)/);
+      await assertSucceeds(dir, '--rollback');
+      assert.deepEqual(snapshot(dir), template.oldTree);
+    });
+  }
+});
+
+// The Engine on its real port 127.0.0.1:9876, started from a temporary copy.
+const PORT = 9876;
+const OWN_HOST = `127.0.0.1:${PORT}`;
+const READY_DEADLINE_MS = 10_000;
+const EXIT_DEADLINE_MS = 3_000;
+const POLL_INTERVAL_MS = 50;
+
+/** Starts `node orvane-engine.mjs` in dir and collects its output. */
+function startEngine(dir) {
+  const child = spawn(process.execPath, ['orvane-engine.mjs'], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
+  const engine = { child, stdout: '', stderr: '' };
+  child.stdout.on('data', (chunk) => { engine.stdout += chunk; });
+  child.stderr.on('data', (chunk) => { engine.stderr += chunk; });
+  engine.exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
+  return engine;
+}
+
+/** Kills the Engine and waits until it is gone, so that the next test finds the port free. */
+async function stopEngine(engine) {
+  if (engine.child.exitCode === null && engine.child.signalCode === null) engine.child.kill('SIGKILL');
+  await engine.exited;
+}
+
+/** Starts an Engine in dir that is stopped when the test t ends, whatever its outcome. */
+async function startHealthyEngine(t, dir) {
+  const engine = startEngine(dir);
+  t.after(() => stopEngine(engine));
+  await waitForHealth(engine);
+  return engine;
+}
+
+/** One HTTP exchange on a fresh connection; headers may set Host, which fetch cannot. */
+function request({ method = 'GET', path = '/', headers = {} }) {
+  return new Promise((resolve, reject) => {
+    const req = http.request({ host: '127.0.0.1', port: PORT, method, path, headers, agent: false });
+    req.setTimeout(EXIT_DEADLINE_MS, () => req.destroy(new Error(`${method} ${path} timed out`)));
+    req.once('error', reject);
+    req.once('response', (res) => {
+      let body = '';
+      res.setEncoding('utf8');
+      res.on('data', (chunk) => { body += chunk; });
+      res.once('end', () => resolve({ status: res.statusCode, headers: res.headers, body }));
+      res.once('error', reject);
+    });
+    req.end();
+  });
+}
+
+/** Polls condition (which may be async) until it holds; fails with what it waited for at the deadline. */
+async function waitUntil(condition, what, ms = READY_DEADLINE_MS) {
+  const deadline = Date.now() + ms;
+  while (!(await condition())) {
+    if (Date.now() > deadline) throw new Error(`no ${what} within ${ms} ms`);
+    await sleep(POLL_INTERVAL_MS);
+  }
+}
+
+/** Resolves once this engine's own process (not some other listener) answers /health with 200. */
+async function waitForHealth(engine) {
+  await waitUntil(async () => {
+    if (engine.child.exitCode !== null) {
+      throw new Error(`engine exited with ${engine.child.exitCode}: ${engine.stderr}`);
+    }
+    const reply = await request({ path: '/health' }).catch(() => null);
+    return reply?.status === 200 && JSON.parse(reply.body).pid === engine.child.pid;
+  }, 'healthy engine');
+}
+
+/** The exit code, or a failure if the process is still running at the deadline. */
+async function exitCodeWithin(engine, ms) {
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => reject(new Error(`engine still running after ${ms} ms`)), ms);
+  });
+  try {
+    const { code, signal } = await Promise.race([engine.exited, late]);
+    assert.equal(signal, null, `engine ended by signal ${signal}`);
+    return code;
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+describe('the Engine\'s install update action', () => {
+  test('POST /api/update stages the next version and exits with 95; swapped in, it reports that version', async (t) => {
+    const dir = copyReferenceEngine();
+    const engine = await startHealthyEngine(t, dir);
+    const reply = await request({ method: 'POST', path: '/api/update', headers: { Host: OWN_HOST } });
+    assert.equal(reply.status, 202);
+    assert.deepEqual(JSON.parse(reply.body),
+      { status: 'updating', pid: engine.child.pid, version: VERSION, next_version: NEXT_VERSION });
+    assert.equal(await exitCodeWithin(engine, EXIT_DEADLINE_MS), 95);
+
+    // The staged copy differs from the running version in package.json's version only.
+    const staged = join(dir, STAGED);
+    const current = snapshot(dir, [STAGED]);
+    const stagedTree = snapshot(staged, [MANIFEST]);
+    assert.deepEqual(Object.keys(stagedTree), Object.keys(current));
+    for (const path of Object.keys(current)) if (path !== 'package.json') assert.equal(stagedTree[path], current[path], path);
+    const readPackage = (root) => JSON.parse(readFileSync(join(root, 'package.json'), 'utf8'));
+    assert.deepEqual(readPackage(staged), { ...readPackage(dir), version: NEXT_VERSION });
+    assert.equal(JSON.parse(readFileSync(join(staged, MANIFEST), 'utf8')).version, NEXT_VERSION);
+
+    await assertSucceeds(dir, '--apply'); // it verifies the manifest against every staged file
+    const updated = await startHealthyEngine(t, dir);
+    const health = JSON.parse((await request({ path: '/health' })).body);
+    assert.deepEqual(health, { status: 'ok', version: NEXT_VERSION, pid: updated.child.pid });
+    await stopEngine(updated);
+    await assertSucceeds(dir, '--commit');
+    assert.deepEqual(snapshot(dir), stagedTree);
+  });
+
+  describe('refused', () => {
+    let dir;
+    let engine;
+    before(async () => {
+      dir = copyReferenceEngine();
+      engine = startEngine(dir);
+      await waitForHealth(engine);
+    });
+    after(() => stopEngine(engine));
+
+    const refused = [
+      { name: 'foreign Origin', status: 403, headers: { Origin: 'http://evil.example' } },
+      { name: 'foreign Host', status: 403, headers: { Host: 'evil.example:9876' } },
+      { name: 'cross-site fetch', status: 403, headers: { 'Sec-Fetch-Site': 'cross-site' } },
+      { name: 'GET', status: 405, method: 'GET', allow: 'POST' },
+      { name: 'an earlier update still pending', status: 409, pending: true },
+    ];
+    for (const { name, status, method = 'POST', headers = {}, allow, pending } of refused) {
+      test(`${name} -> ${status}: nothing staged, the Engine keeps running`, async (t) => {
+        if (pending) {
+          writeFileSync(join(dir, MARKER), '{}');
+          t.after(() => rmSync(join(dir, MARKER)));
+        }
+        const reply = await request({ method, path: '/api/update', headers: { Host: OWN_HOST, ...headers } });
+        assert.equal(reply.status, status);
+        if (allow) assert.equal(reply.headers.allow, allow);
+        assert.equal(existsSync(join(dir, STAGED)), false);
+        assert.equal((await request({ path: '/health' })).status, 200);
+        assert.equal(engine.child.exitCode, null);
+      });
+    }
+
+    test('the page offers 安装更新 beside 重启引擎', async () => {
+      const page = (await request({ path: '/' })).body;
+      assert.match(page, /<button id="restart" type="button">重启引擎<\/button><button id="update" type="button">安装更新<\/button>/);
+    });
+  });
+});

@@ -1,0 +1,261 @@
+// Start, stop and restart against real processes on the real port, with the
+// in-memory desktop and the waits in virtual time.
+#include "engine/service_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+
+#include "desktop/memory/memory_app.h"
+#include "engine/engine_process.h"
+#include "engine/service_status.h"
+#include "shell/shell_config.h"
+#include "shell/tray_menu.h"
+#include "support/capture_log.h"
+#include "support/fixture_engine.h"
+#include "support/loopback_server.h"
+#include "support/virtual_clock.h"
+#include "support/wait.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using desktop::memory::MemoryApp;
+using desktop::memory::Request;
+using test::CapturedLog;
+using test::FixtureEngine;
+using test::LoopbackServer;
+using test::wait_until;
+
+const Request RELOAD{"main", "run_script", "location.reload()"};
+const Request SET_RUNNING{TRAY_ICON_ID, "set_tooltip", TOOLTIP_RUNNING};
+const Request SET_STOPPED{TRAY_ICON_ID, "set_tooltip", TOOLTIP_STOPPED};
+
+class ServiceCommands : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(app->start({}).ok());
+    ASSERT_TRUE(build_tray(app).ok());
+    app->state().manage(state);
+  }
+
+  void TearDown() override {
+    CapturedLog quiet;
+    stop_engine(*state);
+  }
+
+  // The requests made after the tray was built.
+  std::vector<Request> requests() const {
+    auto all = app->journal().requests();
+    all.erase(all.begin(), std::find_if(all.begin(), all.end(), [](auto& r) { return r.action == "create_tray"; }) + 1);
+    return all;
+  }
+
+  std::size_t count(std::chrono::milliseconds pause) const { return count(clock, pause); }
+  static std::size_t count(const test::VirtualClock& clock, std::chrono::milliseconds pause) {
+    const auto sleeps = clock.sleeps();
+    return std::count(sleeps.begin(), sleeps.end(), pause);
+  }
+
+  std::optional<std::uint32_t> child_pid() {
+    std::lock_guard guard(state->lock);
+    return state->child ? std::optional(state->child->pid()) : std::nullopt;
+  }
+
+  // Directs the Shell to `engine` for the rest of the test.
+  FixtureEngine& use_engine(const std::string& launches) {
+    engine_.emplace(launches);
+    use_.emplace(engine_->dir());
+    return *engine_;
+  }
+
+  // Engines start in real time, so the pauses are real too; the clock records them.
+  test::VirtualClock clock{test::VirtualClock::REAL_TIME};
+  std::shared_ptr<MemoryApp> app = std::make_shared<MemoryApp>(ShellConfig{});
+  std::shared_ptr<EngineState> state = std::make_shared<EngineState>();
+
+ private:
+  std::optional<FixtureEngine> engine_;
+  std::optional<test::UseEngineDir> use_;
+};
+
+TEST_F(ServiceCommands, StartWhileHealthyLaunchesNothing) {
+  LoopbackServer healthy(test::reply_healthy, AF_INET, 9876);
+  CapturedLog log;
+
+  start_worker(app, *state);
+
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] start: 引擎已在运行且健康，跳过"});
+  EXPECT_EQ(count(500ms), 0u) << "the port wait ends at its first probe";
+  EXPECT_EQ(requests(), (std::vector<Request>{SET_RUNNING, RELOAD}));
+}
+
+TEST_F(ServiceCommands, StartCleansUpAPortHolderThatDoesNotAnswer) {
+  auto& engine = use_engine(R"([{"reply":"silent"},{"reply":"healthy"}])");
+  auto holder = platform::spawn_process(
+      {.program = "node", .arguments = {"orvane-engine.mjs"}, .working_directory = engine.dir()});
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+  CapturedLog log;
+
+  start_worker(app, *state);
+
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "[svc] start: 端口 9876 被 pid=" + std::to_string(holder->pid()) + " 占用但不健康，先清理");
+  EXPECT_TRUE(lines[1].starts_with("[shell] engine spawned pid=")) << lines[1];
+  EXPECT_EQ(lines[2], "[svc] start: 已拉起引擎");
+  EXPECT_EQ(count(1000ms), 1u);
+  EXPECT_TRUE(wait_until([&] { return holder->try_exit_code().has_value(); }));
+  EXPECT_EQ(requests(), (std::vector<Request>{SET_RUNNING, RELOAD}));
+}
+
+TEST_F(ServiceCommands, StartWithThePortFreeLaunchesAtOnce) {
+  use_engine(R"([{"reply":"healthy"}])");
+  CapturedLog log;
+
+  start_worker(app, *state);
+
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("[shell] engine spawned pid="));
+  EXPECT_EQ(lines[1], "[svc] start: 已拉起引擎");
+  EXPECT_EQ(count(1000ms), 0u);
+  EXPECT_TRUE(child_pid());
+  EXPECT_EQ(requests(), (std::vector<Request>{SET_RUNNING, RELOAD}));
+}
+
+TEST_F(ServiceCommands, AnEngineThatNeverListensIsWaitedFor40ProbesAndStillReloaded) {
+  use_engine(R"([{"reply":"none"}])");
+  test::VirtualClock instant{1ms};  // twenty seconds of probing in virtual time
+  CapturedLog log;
+
+  start_worker(app, *state);
+
+  EXPECT_EQ(count(instant, 500ms), 40u);
+  EXPECT_EQ(log.lines().back(), "[svc] start: 已拉起引擎");
+  EXPECT_EQ(requests(), (std::vector<Request>{SET_STOPPED, RELOAD}));
+}
+
+TEST_F(ServiceCommands, StopKillsTheEngineAndReportsStoppedWithoutReload) {
+  auto& engine = use_engine(R"([{"reply":"healthy"}])");
+  spawn_managed_engine(*state);
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+  CapturedLog log;
+
+  stop_worker(app, *state);
+
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] stop: kill 托管引擎进程树 pid=" +
+                                                  std::to_string(engine.events("ready")[0].pid)});
+  EXPECT_EQ(clock.sleeps(), std::vector<std::chrono::milliseconds>{600ms});
+  EXPECT_EQ(requests(), std::vector<Request>{SET_STOPPED});
+}
+
+TEST_F(ServiceCommands, StopReportsRunningWhileSomethingStillHoldsThePort) {
+  // The holder is this test process, which a stop never kills.
+  LoopbackServer silent([](int) {}, AF_INET, 9876);
+  CapturedLog log;
+
+  stop_worker(app, *state);
+
+  EXPECT_EQ(requests(), std::vector<Request>{SET_RUNNING});
+}
+
+TEST_F(ServiceCommands, RestartStopsPausesAndStartsANewEngine) {
+  auto& engine = use_engine(R"([{"reply":"healthy"},{"reply":"healthy"}])");
+  spawn_managed_engine(*state);
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+  const auto old_pid = engine.events("ready")[0].pid;
+  CapturedLog log;
+
+  restart_worker(app, *state);
+
+  ASSERT_TRUE(engine.wait_for("ready", 2));
+  const auto new_pid = engine.events("ready")[1].pid;
+  EXPECT_NE(new_pid, old_pid);
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(old_pid));
+  EXPECT_TRUE(lines[1].starts_with("[shell] engine spawned pid=" + std::to_string(new_pid)));
+  EXPECT_EQ(lines[2], "[svc] start: 已拉起引擎");
+  EXPECT_EQ(clock.sleeps().front(), 1200ms);
+  EXPECT_EQ(child_pid(), new_pid);
+  EXPECT_EQ(requests(), (std::vector<Request>{SET_RUNNING, RELOAD}));
+}
+
+struct TooltipCase {
+  const char* name;
+  std::optional<LoopbackServer::Behaviour> listener;
+  const char* tooltip;
+};
+
+class TooltipRule : public ServiceCommands, public testing::WithParamInterface<TooltipCase> {};
+
+TEST_P(TooltipRule, FollowsTheProbes) {
+  std::optional<LoopbackServer> listener;
+  if (GetParam().listener) listener.emplace(*GetParam().listener, AF_INET, 9876);
+  update_tray_tooltip(app);
+  EXPECT_EQ(requests(), (std::vector<Request>{{TRAY_ICON_ID, "set_tooltip", GetParam().tooltip}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(States, TooltipRule,
+                         testing::Values(TooltipCase{"healthy", test::reply_healthy, TOOLTIP_RUNNING},
+                                         TooltipCase{"listening_but_silent", [](int) {}, TOOLTIP_RUNNING},
+                                         TooltipCase{"answering_503",
+                                                     [](int s) {
+                                                       test::send_text(s, "HTTP/1.1 503 Service Unavailable\r\n\r\n");
+                                                     },
+                                                     TOOLTIP_RUNNING},
+                                         TooltipCase{"nothing_listening", std::nullopt, TOOLTIP_STOPPED}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(TooltipWithoutTray, ProbesNothing) {
+  LoopbackServer listener([](int) {}, AF_INET, 9876);
+  const auto app = std::make_shared<MemoryApp>(ShellConfig{});
+  update_tray_tooltip(app);
+  EXPECT_EQ(listener.accepted(), 0u);
+  EXPECT_TRUE(app->journal().requests().empty());
+}
+
+TEST_F(ServiceCommands, CommandsRunSideBySide) {
+  // The stop worker is held in its pause until the start worker has finished
+  // its launch: were commands serialised, this could never happen.
+  use_engine(R"([{"reply":"healthy"}])");
+  std::mutex mutex;
+  std::condition_variable launched;
+  bool start_done = false;
+  CapturedLog log([&](const std::string& line) {
+    if (line != "[svc] start: 已拉起引擎") return;
+    std::lock_guard lock(mutex);
+    start_done = true;
+    launched.notify_all();
+  });
+  clock.on_sleep([&](std::chrono::milliseconds pause) {
+    if (pause != 600ms) return;
+    std::unique_lock lock(mutex);
+    launched.wait_for(lock, 10s, [&] { return start_done; });
+  });
+
+  run_service_command(app, ServiceCommand::stop);
+  ASSERT_TRUE(log.wait_for_prefix("[svc] stop: 未发现运行中的引擎", 10s));
+  run_service_command(app, ServiceCommand::start);
+
+  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
+  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r.action == "set_tooltip"; }, 10s));
+  EXPECT_TRUE(wait_until([&] { return state.use_count() == 2; })) << "both workers ended";
+  EXPECT_EQ(log.count("[svc] stop: 未发现运行中的引擎"), 1u);
+  clock.on_sleep({});
+}
+
+TEST(ServiceCommandWithoutState, DoesNothing) {
+  const auto app = std::make_shared<MemoryApp>(ShellConfig{});
+  CapturedLog log;
+  run_service_command(app, ServiceCommand::stop);
+  EXPECT_EQ(app.use_count(), 1) << "no worker holds the application";
+  EXPECT_TRUE(log.lines().empty());
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,98 @@
+// Updates of the reference Engine, carried out by the Shell's swap with the
+// real update script: one that succeeds, and one whose new version never starts.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "engine/engine_process.h"
+#include "engine/monitor.h"
+#include "engine/probes.h"
+#include "support/capture_log.h"
+#include "support/fixture_engine.h"
+#include "support/http.h"
+#include "support/temp_dir.h"
+#include "support/virtual_clock.h"
+#include "support/wait.h"
+#include "update/update_swap.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::CapturedLog;
+using test::wait_until;
+
+const fs::path REFERENCE_ENGINE = fs::path(ORVANE_SOURCE_DIR) / "resources/engine";
+
+// Copies the reference Engine's version files, never a swap's leftovers.
+fs::path copy_reference_engine(const fs::path& into) {
+  const fs::path engine = into / "engine";
+  fs::create_directories(engine);
+  for (const auto& entry : fs::directory_iterator(REFERENCE_ENGINE))
+    if (!entry.path().filename().string().starts_with("."))
+      fs::copy(entry.path(), engine / entry.path().filename(), fs::copy_options::recursive);
+  return engine;
+}
+
+std::string health() { return test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health")); }
+
+class UpdateEndToEnd : public testing::Test {
+ protected:
+  void TearDown() override {
+    CapturedLog quiet;
+    stop_engine(state);
+  }
+
+  test::TempDir root;
+  fs::path engine = copy_reference_engine(root.path());
+  test::UseEngineDir use{engine};
+  EngineState state;
+};
+
+TEST_F(UpdateEndToEnd, TheShellCarriesARealUpdateThrough) {
+  CapturedLog log;
+  spawn_managed_engine(state);
+  std::thread monitor([this] { monitor_engine(state); });
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }));
+  ASSERT_NE(health().find(R"("version":"1.0.0")"), std::string::npos);
+
+  const std::string reply = test::http_exchange(ENGINE_PORT, test::http_request("POST", "/api/update"));
+  EXPECT_TRUE(reply.starts_with("HTTP/1.1 202")) << reply;
+
+  EXPECT_TRUE(log.wait_for_prefix("[update] apply-update --commit 成功", 30s));
+  state.shutting_down = true;
+  monitor.join();
+  EXPECT_EQ(log.count("[update] exit95 → 开始换装"), 1u);
+  EXPECT_EQ(log.count("[update] 新版健康 → 提交"), 1u);
+  EXPECT_NE(health().find(R"("version":"1.0.1")"), std::string::npos);
+  EXPECT_NE(test::http_exchange(ENGINE_PORT, test::http_request("GET", "/")).find("1.0.1"), std::string::npos);
+  EXPECT_FALSE(fs::exists(engine / PENDING_UPDATE_MARKER));
+  EXPECT_FALSE(fs::exists(engine / ".previous"));
+}
+
+TEST_F(UpdateEndToEnd, ANewVersionThatNeverStartsIsRolledBackAndTheOldOneServes) {
+  auto stager = platform::spawn_process(
+      {.program = "node",
+       .arguments = {(fs::path(ORVANE_SOURCE_DIR) / "tests/fixtures/stage-broken-update.mjs").string(),
+                     engine.string()},
+       .working_directory = engine});
+  ASSERT_TRUE(stager);
+  ASSERT_EQ(stager->wait().value(), 0);
+  CapturedLog log;
+  {
+    test::VirtualClock clock{2ms};  // the minute of waiting passes in virtual time
+    handle_update_exit(state);
+  }
+
+  EXPECT_EQ(log.count("[update] apply-update --apply 成功"), 1u);
+  EXPECT_EQ(log.count("[update] 新版 60s 内未就绪 → 回滚到旧版"), 1u);
+  EXPECT_EQ(log.count("[update] apply-update --rollback 成功"), 1u);
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }));
+  EXPECT_NE(health().find(R"("version":"1.0.0")"), std::string::npos);
+  EXPECT_EQ(test::read_file(engine / "orvane-engine.mjs"), test::read_file(REFERENCE_ENGINE / "orvane-engine.mjs"));
+  EXPECT_FALSE(fs::exists(engine / PENDING_UPDATE_MARKER));
+}
+
+}  // namespace
+}  // namespace orvane

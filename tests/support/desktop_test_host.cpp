@@ -1,0 +1,165 @@
+// orvane_desktop_test_host URL: the GTK desktop with the Shell's configuration,
+// its window showing URL instead of the Engine's address, driven by a test.
+//
+// Line commands on standard input, carried out from a worker thread so that
+// every window request crosses over to the event loop:
+//   show | hide | unminimize | focus   the window request; "done CMD" or "failed CMD: ERROR"
+//   reload                             the Shell's page reload; "done reload"
+//   navigate URL                       loads URL in the window; "done navigate"
+//   eval TAG BODY                      runs BODY as an async function in the page's own
+//                                      world; "result TAG JSON" or "error TAG MESSAGE"
+//   exit CODE                          requests the exit; "failed exit: ERROR" if refused
+// End of input exits with code 0. Events are lines on standard output too:
+//   ready                              setup ran
+//   loaded URI                         a load finished
+//   event close_requested vetoed|allowed
+//   bridge PAGE_URL LABEL REQUEST => REPLY
+//   open_url URL                       the bridge opened URL (nothing really opens)
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+#include <sstream>
+#include <string>
+
+#include "desktop/gtk/gtk_backend.h"
+#include "desktop/gtk/main_thread.h"
+#include "platform/thread.h"
+#include "shell/main_window.h"
+#include "shell/shell_config.h"
+
+namespace {
+
+using namespace orvane;
+using desktop::Status;
+
+void say(const std::string& line) {
+  static std::mutex mutex;
+  std::lock_guard lock(mutex);
+  std::string text = line;
+  for (auto& c : text)
+    if (c == '\n') c = ' ';  // one event, one line
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  std::fflush(stdout);
+}
+
+void report_result(GObject* view, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<std::string> tag(static_cast<std::string*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+  if (value == nullptr) {
+    say("error " + *tag + " " + (error ? error->message : "no result"));
+    if (error) g_error_free(error);
+    return;
+  }
+  char* json = jsc_value_to_json(value, 0);
+  say("result " + *tag + " " + (json ? json : "undefined"));
+  g_free(json);
+  g_object_unref(value);
+}
+
+// Runs `action` with the window's web view on the event loop.
+Status with_view(desktop::Window& window, const std::function<void(WebKitWebView*)>& action) {
+  return desktop::gtk::run_on_main_thread([&] {
+    WebKitWebView* view = desktop::gtk::web_view_of(window);
+    if (view == nullptr) return Status::failure("no web view");
+    action(view);
+    return Status::success();
+  });
+}
+
+Status evaluate(desktop::Window& window, const std::string& tag, const std::string& body) {
+  return with_view(window, [&](WebKitWebView* view) {
+    webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                                   report_result, new std::string(tag));
+  });
+}
+
+void report(const std::string& command, const Status& status) {
+  say(status.ok() ? "done " + command : "failed " + command + ": " + status.error());
+}
+
+void obey(const desktop::AppHandle& app, desktop::Window& window, const std::string& line) {
+  std::istringstream words(line);
+  std::string command, argument;
+  words >> command >> std::ws;
+  std::getline(words, argument);
+  if (command == "show") return report(command, window.show());
+  if (command == "hide") return report(command, window.hide());
+  if (command == "unminimize") return report(command, window.unminimize());
+  if (command == "focus") return report(command, window.set_focus());
+  if (command == "reload") return reload_page(window), say("done reload");
+  if (command == "navigate")
+    return report(command,
+                  with_view(window, [&](WebKitWebView* view) { webkit_web_view_load_uri(view, argument.c_str()); }));
+  if (command == "eval") {
+    const auto space = argument.find(' ');
+    const std::string tag = argument.substr(0, space);
+    const Status started = evaluate(window, tag, space == std::string::npos ? "" : argument.substr(space + 1));
+    if (!started.ok()) say("error " + tag + " " + started.error());
+    return;
+  }
+  if (command == "exit") return report(command, app->request_exit(std::atoi(argument.c_str())));
+  say("unknown command: " + command);
+}
+
+void read_commands(const desktop::AppHandle& app, const desktop::WindowHandle& window) {
+  for (std::string line; std::getline(std::cin, line);)
+    if (!line.empty()) obey(app, *window, line);
+  (void)app->request_exit(0);
+}
+
+void report_loads(desktop::Window& window) {
+  WebKitWebView* view = desktop::gtk::web_view_of(window);
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
+                     if (event == WEBKIT_LOAD_FINISHED) say(std::string("loaded ") + webkit_web_view_get_uri(view));
+                   }),
+                   nullptr);
+}
+
+Status set_up(const desktop::AppHandle& app) {
+  const auto window = app->window(MAIN_WINDOW);
+  if (!window) return Status::failure("no main window");
+  report_loads(*window);
+  if (!platform::start_detached_thread([app, window] { read_commands(app, window); }))
+    return Status::failure("no thread for the commands");
+  say("ready");
+  return Status::success();
+}
+
+void on_window_event(desktop::Window& window, desktop::WindowEvent& event) {
+  handle_window_event(window, event);
+  if (event.kind() == desktop::WindowEvent::Kind::close_requested)
+    say(std::string("event close_requested ") + (event.close_vetoed() ? "vetoed" : "allowed"));
+}
+
+bool record_open_url(const std::string& url) {
+  say("open_url " + url);
+  return true;
+}
+
+void report_bridge(const desktop::bridge::Sender& sender, std::string_view request, const std::string& reply) {
+  say("bridge " + sender.page_url + " " + sender.window_label + " " + std::string(request) + " => " + reply);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fputs("usage: orvane_desktop_test_host URL\n", stderr);
+    return 2;
+  }
+  // The host runs on a virtual screen: no accessibility bus, and WebKit's quicker first paint there.
+  ::setenv("NO_AT_BRIDGE", "1", 1);
+  ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
+  ShellConfig config;
+  config.windows.front().url = argv[1];
+  desktop::AppHooks hooks{.setup = set_up, .on_window_event = on_window_event, .open_links_externally = true};
+  const Status failure = desktop::gtk::run_application(
+      config, std::move(hooks), {.open_url = record_open_url, .on_bridge_request = report_bridge});
+  std::fprintf(stderr, "failed to run the application: %s\n", failure.error().c_str());
+  return 1;
+}

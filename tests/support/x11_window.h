@@ -1,0 +1,52 @@
+// What the X server knows about a program's top-level window, read the way a
+// window manager or xprop would.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+using Display = struct _XDisplay;
+
+namespace orvane::test {
+
+struct Rectangle {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+};
+
+class XServer {
+ public:
+  // Connects to $DISPLAY; throws when there is none.
+  XServer();
+  ~XServer();
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // The top-level window of process `pid`, once it exists.
+  std::optional<unsigned long> find_window(pid_t pid) const;
+  // The raw bytes of _NET_WM_NAME.
+  std::string title(unsigned long window) const;
+  // Position on the screen and size of the window's area.
+  Rectangle bounds(unsigned long window) const;
+  // The minimum size of WM_NORMAL_HINTS, or nothing when unset.
+  std::optional<std::pair<int, int>> minimum_size(unsigned long window) const;
+  // True while the window is mapped and on screen.
+  bool viewable(unsigned long window) const;
+  // Width and height of the first image of _NET_WM_ICON, or nothing.
+  std::optional<std::pair<int, int>> icon_size(unsigned long window) const;
+  // True while the keyboard focus is in the window or one of its children.
+  bool has_focus(unsigned long window) const;
+  std::pair<int, int> screen_size() const;
+
+ private:
+  std::optional<unsigned long> cardinal(unsigned long window, const char* property) const;
+  bool is_toplevel(unsigned long window) const;
+
+  Display* display_;
+};
+
+}  // namespace orvane::test
