@@ -1,10 +1,16 @@
 // The GTK window of the desktop on a real X server (Xvfb): how it opens, how a
-// close request hides it, and requests made from a worker thread.
+// close request hides it while a tray icon can bring it back and minimises it
+// otherwise, and requests made from a worker thread.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <memory>
+
 #include "platform/process.h"
 #include "support/desktop_host.h"
+#include "support/line_process.h"
+#include "support/sni_watcher.h"
 #include "support/started_engine.h"
 #include "support/wait.h"
 #include "support/x11_window.h"
@@ -14,6 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::wait_until;
+using test::WmState;
 
 constexpr const char* ENGINE_PAGE = "http://127.0.0.1:9876/";
 
@@ -27,8 +34,22 @@ class GtkWindow : public testing::Test {
     return window.value_or(0);
   }
 
+  // Sends the close request a window manager sends when the user closes the window.
+  static bool request_close(unsigned long window) {
+    return platform::run_and_capture(ORVANE_SEND_CLOSE_REQUEST, {std::to_string(window)}).ok();
+  }
+
+  // Waits until the host's tray icon is "shown" or "hidden" by a notification area.
+  bool tray_becomes(const std::string& presence) {
+    return wait_until([&] { return host.request("presence", "presence ") == "presence " + presence; }, 15s);
+  }
+
+  // Starts a watcher with a host and waits until the tray icon shows there.
+  bool show_tray() { return watcher.start(true) && tray_becomes("shown"); }
+
   test::StartedEngine engine;
   test::XServer x;
+  test::SniWatcher watcher;
   test::DesktopHost host{ENGINE_PAGE};
 };
 
@@ -47,13 +68,13 @@ TEST_F(GtkWindow, OpensCentredWithItsTitleContentSizeAndMinimumSize) {
   EXPECT_EQ(x.icon_size(window), std::pair(16, 16));
 }
 
-TEST_F(GtkWindow, CloseRequestHidesTheWindowAndShowBringsBackTheSamePage) {
+TEST_F(GtkWindow, CloseRequestHidesTheWindowWhileTheTrayShowsAndShowBringsBackTheSamePage) {
   const unsigned long window = shown_window();
   ASSERT_NE(window, 0u);
+  ASSERT_TRUE(show_tray());
   ASSERT_EQ(host.eval("window.marker = 'still here'; return 1;"), "1");
 
-  const auto sent = platform::run_and_capture(ORVANE_SEND_CLOSE_REQUEST, {std::to_string(window)});
-  ASSERT_TRUE(sent.ok());
+  ASSERT_TRUE(request_close(window));
   EXPECT_TRUE(host.wait_for_line("event close_requested vetoed"));
   EXPECT_TRUE(wait_until([&] { return !x.viewable(window); })) << "the window is still on screen";
   EXPECT_TRUE(host.running());
@@ -69,6 +90,7 @@ TEST_F(GtkWindow, CloseRequestHidesTheWindowAndShowBringsBackTheSamePage) {
 TEST_F(GtkWindow, HideShowAndFocusFromAWorkerThreadKeepThePage) {
   const unsigned long window = shown_window();
   ASSERT_NE(window, 0u);
+  ASSERT_TRUE(show_tray());
   host.send("hide");
   EXPECT_TRUE(host.wait_for_line("done hide"));
   EXPECT_TRUE(wait_until([&] { return !x.viewable(window); }));
@@ -89,6 +111,17 @@ TEST_F(GtkWindow, ReloadFromAWorkerThreadRequestsThePageAgain) {
   EXPECT_EQ(engine.requests_for("/"), 2u);
 }
 
+TEST(GtkWindowLoad, ReloadAfterAFailedLoadAsksForTheAddressAgain) {
+  // Nothing listens yet: the window shows an error page for the Engine's address.
+  test::DesktopHost host(ENGINE_PAGE);
+  ASSERT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE));
+  const test::StartedEngine engine;
+  host.send("reload");
+  ASSERT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE, 2));
+  EXPECT_EQ(engine.requests_for("/"), 1u) << "the reload did not reach the Engine";
+  EXPECT_EQ(host.eval("return document.body.textContent.startsWith('fixture engine');"), "true");
+}
+
 TEST_F(GtkWindow, ExitRequestEndsTheProcessWithItsCode) {
   ASSERT_NE(shown_window(), 0u);
   host.send("exit 7");
@@ -96,6 +129,65 @@ TEST_F(GtkWindow, ExitRequestEndsTheProcessWithItsCode) {
   ASSERT_TRUE(status) << "the host still runs";
   EXPECT_TRUE(WIFEXITED(*status));
   EXPECT_EQ(WEXITSTATUS(*status), 7);
+}
+
+// Iconifying is the window manager's work: without one the request changes
+// nothing the X server shows, so these tests run a real one.
+class GtkWindowManaged : public GtkWindow {
+ protected:
+  // Starts the window manager and waits until it manages `window`.
+  bool manage(unsigned long window) {
+    window_manager =
+        std::make_unique<test::LineProcess>(std::vector<std::string>{ORVANE_WINDOW_MANAGER, "--sm-disable"});
+    return wait_until([&] { return x.wm_state(window) == WmState::normal; });
+  }
+
+  // Sends a close request and waits until the window is in one of `outcomes` and off screen.
+  bool close_leaves(unsigned long window, std::initializer_list<WmState> outcomes) {
+    const auto before = host.lines_with("event close_requested vetoed").size();
+    if (!request_close(window) || !host.wait_for_line("event close_requested vetoed", before + 1)) return false;
+    const auto in_outcomes = [&] {
+      return std::find(outcomes.begin(), outcomes.end(), x.wm_state(window)) != outcomes.end();
+    };
+    return wait_until([&] { return in_outcomes() && !x.viewable(window); });
+  }
+
+  // Brings the window back with `request` and waits until it is on screen again.
+  bool restore(unsigned long window, const std::string& request) {
+    return host.request(request, "done " + request) &&
+           wait_until([&] { return x.wm_state(window) == WmState::normal && x.viewable(window); });
+  }
+
+  std::unique_ptr<test::LineProcess> window_manager;
+};
+
+TEST_F(GtkWindowManaged, CloseRequestMinimisesWhileNoTrayShowsAndHidesWhileOneDoes) {
+  const unsigned long window = shown_window();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(manage(window)) << "the window manager did not take the window";
+  ASSERT_TRUE(tray_becomes("hidden"));
+
+  // Nothing could bring a hidden window back: it goes to the taskbar instead.
+  EXPECT_TRUE(close_leaves(window, {WmState::iconic})) << "not minimised";
+  EXPECT_TRUE(host.running());
+  ASSERT_TRUE(restore(window, "unminimize"));
+
+  // A panel comes later; from then on the window hides.
+  ASSERT_TRUE(show_tray());
+  EXPECT_TRUE(close_leaves(window, {WmState::withdrawn, WmState::unset})) << "not hidden";
+  ASSERT_TRUE(restore(window, "show"));
+
+  // The panel goes: back to minimising.
+  ASSERT_TRUE(watcher.set_host(false));
+  ASSERT_TRUE(tray_becomes("hidden"));
+  EXPECT_TRUE(close_leaves(window, {WmState::iconic})) << "not minimised once the panel left";
+  ASSERT_TRUE(restore(window, "unminimize"));
+
+  // An X11 system tray that takes the fallback icon brings it back as well.
+  test::LineProcess x_tray({ORVANE_X_TRAY_OWNER});
+  ASSERT_TRUE(x_tray.wait_for_line("ready"));
+  ASSERT_TRUE(tray_becomes("shown"));
+  EXPECT_TRUE(close_leaves(window, {WmState::withdrawn, WmState::unset})) << "not hidden with the X11 tray";
 }
 
 }  // namespace

@@ -43,7 +43,7 @@ Node node_of(GVariant* layout) {
 class DbusMenuTest : public TrayTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(start_watcher());
+    ASSERT_TRUE(watcher_.start());
     ASSERT_TRUE(start_host());
   }
 

@@ -25,30 +25,30 @@ TEST_F(SniItemTest, RegistersWhenAWatcherAppearsAndAgainWhenItReturns) {
   // No watcher yet is no failure: the item waits for one.
   ASSERT_TRUE(start_host());
   EXPECT_TRUE(wait_for_name(item_name(), true));
-  ASSERT_TRUE(start_watcher());
-  EXPECT_EQ(wait_for_registrations(1), std::vector<std::string>{item_name()});
+  ASSERT_TRUE(watcher_.start());
+  EXPECT_EQ(watcher_.wait_for_registrations(1), std::vector<std::string>{item_name()});
   EXPECT_TRUE(host_->wait_for_line("presence sni"));
 
-  ASSERT_TRUE(stop_watcher());
+  ASSERT_TRUE(watcher_.stop());
   EXPECT_TRUE(host_->wait_for_line("presence hidden"));
-  ASSERT_TRUE(start_watcher());
-  EXPECT_EQ(wait_for_registrations(1), std::vector<std::string>{item_name()});
+  ASSERT_TRUE(watcher_.start());
+  EXPECT_EQ(watcher_.wait_for_registrations(1), std::vector<std::string>{item_name()});
   EXPECT_TRUE(host_->wait_for_line("presence sni", 2));
 }
 
 TEST_F(SniItemTest, WatcherWithoutHostLeavesTheItemUnshown) {
-  ASSERT_TRUE(start_watcher(false));
+  ASSERT_TRUE(watcher_.start(false));
   ASSERT_TRUE(start_host());
-  EXPECT_EQ(wait_for_registrations(1), std::vector<std::string>{item_name()});
+  EXPECT_EQ(watcher_.wait_for_registrations(1), std::vector<std::string>{item_name()});
   EXPECT_EQ(host_command("presence", "presence "), "presence hidden");
-  ASSERT_TRUE(set_host(true));
+  ASSERT_TRUE(watcher_.set_host(true));
   EXPECT_TRUE(host_->wait_for_line("presence sni"));
-  ASSERT_TRUE(set_host(false));
+  ASSERT_TRUE(watcher_.set_host(false));
   EXPECT_TRUE(host_->wait_for_line("presence hidden", 2));
 }
 
 TEST_F(SniItemTest, PropertiesDescribeTheShellsIcon) {
-  ASSERT_TRUE(start_watcher());
+  ASSERT_TRUE(watcher_.start());
   ASSERT_TRUE(start_host());
   const std::pair<const char*, const char*> strings[] = {
       {"Category", "ApplicationStatus"},
@@ -71,7 +71,7 @@ TEST_F(SniItemTest, PropertiesDescribeTheShellsIcon) {
 }
 
 TEST_F(SniItemTest, IconPixmapIsArgbInNetworkByteOrder) {
-  ASSERT_TRUE(start_watcher());
+  ASSERT_TRUE(watcher_.start());
   ASSERT_TRUE(start_host());
   const Variant pixmaps = item_property("IconPixmap");
   ASSERT_TRUE(pixmaps && g_variant_is_of_type(pixmaps.get(), G_VARIANT_TYPE("a(iiay)")));
@@ -91,7 +91,7 @@ TEST_F(SniItemTest, IconPixmapIsArgbInNetworkByteOrder) {
 }
 
 TEST_F(SniItemTest, TooltipChangeIsAnnouncedAndReadBack) {
-  ASSERT_TRUE(start_watcher());
+  ASSERT_TRUE(watcher_.start());
   ASSERT_TRUE(start_host());
   SignalCounter new_tooltip(item_name(), ITEM_PATH, ITEM_INTERFACE, "NewToolTip");
   const std::string running = "Orvane 星禾引擎 · 服务运行中";
@@ -105,7 +105,7 @@ TEST_F(SniItemTest, TooltipChangeIsAnnouncedAndReadBack) {
 }
 
 TEST_F(SniItemTest, ActivationsArriveAsClicks) {
-  ASSERT_TRUE(start_watcher());
+  ASSERT_TRUE(watcher_.start());
   ASSERT_TRUE(start_host());
   const std::pair<const char*, const char*> cases[] = {
       {"Activate", "event click left up"},
@@ -119,7 +119,7 @@ TEST_F(SniItemTest, ActivationsArriveAsClicks) {
 }
 
 TEST_F(SniItemTest, ContextMenuAndScrollDeliverNothing) {
-  ASSERT_TRUE(start_watcher());
+  ASSERT_TRUE(watcher_.start());
   ASSERT_TRUE(start_host());
   EXPECT_TRUE(call_item("ContextMenu", g_variant_new("(ii)", 1, 2)).error_name.empty());
   EXPECT_TRUE(call_item("Scroll", g_variant_new("(is)", 120, "vertical")).error_name.empty());

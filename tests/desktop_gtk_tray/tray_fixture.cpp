@@ -1,63 +1,11 @@
 #include "desktop_gtk_tray/tray_fixture.h"
 
-#include "support/wait.h"
-
 namespace orvane::test {
-namespace {
-
-constexpr const char* WATCHER_NAME = "org.kde.StatusNotifierWatcher";
-constexpr const char* WATCHER_PATH = "/StatusNotifierWatcher";
-constexpr const char* MOCK_INTERFACE = "org.freedesktop.DBus.Mock";
-
-}  // namespace
 
 void TrayTest::TearDown() {
   host_.reset();  // first, so that it sees nothing else go
-  if (watcher_) stop_watcher();
+  if (watcher_.running()) watcher_.stop();
   x_tray_.reset();
-}
-
-bool TrayTest::start_watcher(bool host) {
-  watcher_ = std::make_unique<LineProcess>(
-      std::vector<std::string>{ORVANE_SYSTEM_PYTHON, "-m", "dbusmock", "--template", ORVANE_SNI_WATCHER_TEMPLATE,
-                               "--parameters", std::string("{\"host\": ") + (host ? "true" : "false") + "}"});
-  return wait_for_name(WATCHER_NAME, true);
-}
-
-bool TrayTest::stop_watcher() {
-  watcher_.reset();
-  return wait_for_name(WATCHER_NAME, false);
-}
-
-std::vector<std::string> TrayTest::registrations() const {
-  const Reply reply = call(WATCHER_NAME, WATCHER_PATH, MOCK_INTERFACE, "GetMethodCalls",
-                           g_variant_new("(s)", "RegisterStatusNotifierItem"));
-  std::vector<std::string> names;
-  if (!reply.value) return names;
-  GVariant* calls = g_variant_get_child_value(reply.value.get(), 0);
-  for (gsize i = 0; i < g_variant_n_children(calls); ++i) {
-    GVariant* arguments = nullptr;
-    g_variant_get_child(calls, i, "(t@av)", nullptr, &arguments);
-    GVariant* first = g_variant_get_child_value(arguments, 0);
-    GVariant* name = g_variant_get_variant(first);
-    names.emplace_back(g_variant_get_string(name, nullptr));
-    g_variant_unref(name);
-    g_variant_unref(first);
-    g_variant_unref(arguments);
-  }
-  g_variant_unref(calls);
-  return names;
-}
-
-std::vector<std::string> TrayTest::wait_for_registrations(std::size_t count) const {
-  std::vector<std::string> names;
-  wait_until([&] { return (names = registrations()).size() >= count; }, std::chrono::seconds(15));
-  return names;
-}
-
-bool TrayTest::set_host(bool registered) {
-  return call(WATCHER_NAME, WATCHER_PATH, MOCK_INTERFACE, "SetHostRegistered", g_variant_new("(b)", registered))
-      .error_name.empty();
 }
 
 bool TrayTest::start_x_tray() {
@@ -108,8 +56,12 @@ std::optional<std::string> TrayTest::host_command(const std::string& command, co
 
 std::string TrayTest::transcript() const {
   std::string all;
-  for (const auto* process : {host_.get(), watcher_.get(), x_tray_.get()})
-    for (const auto& line : process ? process->lines() : std::vector<std::string>{}) all += line + "\n";
+  const auto add = [&](const std::vector<std::string>& lines) {
+    for (const auto& line : lines) all += line + "\n";
+  };
+  for (const auto* process : {host_.get(), x_tray_.get()})
+    if (process) add(process->lines());
+  add(watcher_.lines());
   return all;
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/line_process.h"
+#include "support/sni_watcher.h"
 #include "support/tray_bus.h"
 
 namespace orvane::test {
@@ -24,17 +25,6 @@ inline constexpr const char* INVALID_ARGS = "org.freedesktop.DBus.Error.InvalidA
 class TrayTest : public ::testing::Test {
  protected:
   void TearDown() override;
-
-  // Starts the watcher (reporting a host when `host` holds) and waits for its name.
-  bool start_watcher(bool host = true);
-  // Ends the watcher and waits until its name is gone.
-  bool stop_watcher();
-  // The bus names items registered with the running watcher, in order.
-  std::vector<std::string> registrations() const;
-  // Waits until the running watcher has `count` registrations; gives them.
-  std::vector<std::string> wait_for_registrations(std::size_t count) const;
-  // Makes a host come to the watcher or leave it.
-  bool set_host(bool registered);
 
   // Starts the X11 system tray and waits until it owns the tray selection.
   bool start_x_tray();
@@ -57,7 +47,7 @@ class TrayTest : public ::testing::Test {
   std::string transcript() const;
 
   std::unique_ptr<LineProcess> host_;
-  std::unique_ptr<LineProcess> watcher_;
+  SniWatcher watcher_;
   std::unique_ptr<LineProcess> x_tray_;
 };
 

@@ -36,17 +36,17 @@ TEST_F(XembedTest, TrayLeavingAndReturningIsFollowed) {
 
 TEST_F(XembedTest, StatusNotifierHostTakesPrecedenceAndHandsBack) {
   ASSERT_TRUE(start_x_tray());
-  ASSERT_TRUE(start_watcher(true));
+  ASSERT_TRUE(watcher_.start(true));
   ASSERT_TRUE(start_host());
   ASSERT_TRUE(host_->wait_for_line("presence sni"));
   EXPECT_EQ(docked_count(), 0);
 
-  ASSERT_TRUE(set_host(false));
+  ASSERT_TRUE(watcher_.set_host(false));
   const auto docked = x_tray_->wait_for_line("docked ");
   ASSERT_TRUE(docked);
   EXPECT_TRUE(host_->wait_for_line("presence xembed"));
 
-  ASSERT_TRUE(set_host(true));
+  ASSERT_TRUE(watcher_.set_host(true));
   EXPECT_TRUE(x_tray_->wait_for_line("un" + *docked));
   EXPECT_TRUE(host_->wait_for_line("presence sni", 2));
   EXPECT_EQ(docked_count(), 0);
@@ -59,10 +59,10 @@ TEST_F(XembedTest, StatusNotifierHostTakesPrecedenceAndHandsBack) {
 
 TEST_F(XembedTest, WatcherLeavingHandsTheIconToTheXTray) {
   ASSERT_TRUE(start_x_tray());
-  ASSERT_TRUE(start_watcher(true));
+  ASSERT_TRUE(watcher_.start(true));
   ASSERT_TRUE(start_host());
   ASSERT_TRUE(host_->wait_for_line("presence sni"));
-  ASSERT_TRUE(stop_watcher());
+  ASSERT_TRUE(watcher_.stop());
   EXPECT_TRUE(x_tray_->wait_for_line("docked "));
   EXPECT_TRUE(host_->wait_for_line("presence xembed"));
   EXPECT_EQ(docked_count(), 1);

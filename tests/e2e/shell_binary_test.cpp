@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include "e2e/shell_desktop.h"
 #include "engine/engine_process.h"
 #include "engine/probes.h"
 #include "platform/process.h"
@@ -9,6 +10,7 @@
 #include "support/http.h"
 #include "support/shell_process.h"
 #include "support/temp_dir.h"
+#include "support/tray_bus.h"
 #include "support/wait.h"
 #include "support/x11_window.h"
 
@@ -16,43 +18,13 @@ namespace orvane {
 namespace {
 
 using namespace std::chrono_literals;
+using test::count_prefix;
 using test::ShellProcess;
+using test::stderr_text;
 using test::wait_until;
+using test::with_desktop;
 
 constexpr const char* WINDOW_TITLE = "Orvane \xe6\x98\x9f\xe7\xa6\xbe\xe5\xbc\x95\xe6\x93\x8e";  // "Orvane 星禾引擎"
-
-// No accessibility bus on the virtual screen, and WebKit's quicker first paint there.
-const std::vector<std::string> QUIET_DESKTOP{"NO_AT_BRIDGE=1", "WEBKIT_DISABLE_COMPOSITING_MODE=1"};
-
-std::vector<std::string> with_desktop(std::vector<std::string> variables) {
-  variables.insert(variables.end(), QUIET_DESKTOP.begin(), QUIET_DESKTOP.end());
-  return variables;
-}
-
-std::size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
-  return std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.starts_with(prefix); });
-}
-
-// Everything the Shell wrote on standard error, for failure messages.
-std::string stderr_text(const ShellProcess& shell) {
-  std::string text;
-  for (const auto& line : shell.stderr_lines()) text += "\n  " + line;
-  return text.empty() ? " (nothing on standard error)" : text;
-}
-
-// The Shell's window once it is on screen.
-std::optional<unsigned long> shown_window(const test::XServer& x, const ShellProcess& shell) {
-  std::optional<unsigned long> window;
-  wait_until([&] { return (window = x.find_window(shell.pid())) && x.viewable(*window); }, 20s);
-  return window && x.viewable(*window) ? window : std::nullopt;
-}
-
-// Start-up is over once the event loop answers: setup_shell runs on it, before
-// anything else. A close request only hides the Shell's window.
-bool event_loop_answers(const test::XServer& x, unsigned long window) {
-  const auto sent = platform::run_and_capture(ORVANE_SEND_CLOSE_REQUEST, {std::to_string(window)});
-  return sent.ok() && wait_until([&] { return !x.viewable(window); });
-}
 
 class ShellBinary : public testing::Test {
  protected:
@@ -98,7 +70,7 @@ TEST_F(ShellBinary, ShowsTheEnginePageInItsWindow) {
   const test::FixtureEngine engine(R"([{"reply":"healthy"}])");
   ShellProcess shell(working_dir.path(), with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
   const test::XServer x;
-  const auto window = shown_window(x, shell);
+  const auto window = test::shown_window(x, shell);
   ASSERT_TRUE(window) << "no window on screen";
   EXPECT_EQ(x.title(*window), WINDOW_TITLE);
   // The first load may come before the Engine listens; the start-up reload then brings the page.
@@ -117,12 +89,10 @@ TEST_F(ShellBinary, WithoutAnEngineDirectoryNothingRunsAndNothingIsWritten) {
   const auto binary = working_dir.write("bin/orvane");
   std::filesystem::copy_file(ORVANE_SHELL_BINARY, binary, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
-  ShellProcess shell(working_dir.path(), QUIET_DESKTOP, binary);
+  ShellProcess shell(working_dir.path(), with_desktop(), binary);
 
-  const test::XServer x;
-  const auto window = shown_window(x, shell);
-  ASSERT_TRUE(window) << "no window on screen";
-  ASSERT_TRUE(event_loop_answers(x, *window)) << "the close request was not handled;" << stderr_text(shell);
+  // Start-up builds the tray last: once its icon is on the bus, start-up is over.
+  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(shell), true, 20s)) << "no tray icon;" << stderr_text(shell);
   EXPECT_TRUE(shell.stderr_lines().empty()) << stderr_text(shell);
   EXPECT_FALSE(port_in_use());
 }

@@ -105,6 +105,12 @@ std::optional<std::string> DesktopHost::wait_for_line(const std::string& prefix,
   return found;
 }
 
+std::optional<std::string> DesktopHost::request(const std::string& command, const std::string& prefix) {
+  const auto before = lines_with(prefix).size();
+  send(command);
+  return wait_for_line(prefix, before + 1);
+}
+
 std::optional<std::string> DesktopHost::eval(const std::string& body, std::chrono::milliseconds deadline) {
   const std::string tag = "e" + std::to_string(++next_tag_);
   std::string one_line = body;
@@ -126,14 +132,7 @@ std::optional<std::string> DesktopHost::eval(const std::string& body, std::chron
 }
 
 std::optional<int> DesktopHost::wait_for_exit(std::chrono::milliseconds deadline) {
-  wait_until(
-      [&] {
-        int status = 0;
-        if (!exit_status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) exit_status_ = status;
-        return exit_status_.has_value();
-      },
-      deadline);
-  return exit_status_;
+  return wait_for_child(pid_, exit_status_, deadline);
 }
 
 bool DesktopHost::running() const { return process_alive(static_cast<std::uint32_t>(pid_)); }

@@ -33,6 +33,8 @@ class DesktopHost {
   // Waits until `count` lines start with `prefix`; gives the last of them.
   std::optional<std::string> wait_for_line(const std::string& prefix, std::size_t count = 1,
                                            std::chrono::milliseconds deadline = std::chrono::seconds(20)) const;
+  // Sends `command` and waits for the next line that starts with `prefix`.
+  std::optional<std::string> request(const std::string& command, const std::string& prefix);
   // Runs `body` as an async function in the page's own world and gives the
   // JSON of its result, or "error: MESSAGE"; nothing when no answer came.
   std::optional<std::string> eval(const std::string& body,

@@ -9,8 +9,12 @@
 //   eval TAG BODY                      runs BODY as an async function in the page's own
 //                                      world; "result TAG JSON" or "error TAG MESSAGE"
 //   exit CODE                          requests the exit; "failed exit: ERROR" if refused
+//   presence                           "presence shown" while a notification area shows
+//                                      the tray icon, else "presence hidden"
 // End of input exits with code 0. Events are lines on standard output too:
-//   ready                              setup ran
+//   ready                              setup ran, the tray icon exists
+//   menu ITEM_ID                       a tray menu item was chosen
+//   tray_event KIND BUTTON STATE       the pointer did something over the tray icon
 //   loaded URI                         a load finished
 //   event close_requested vetoed|allowed
 //   bridge PAGE_URL LABEL REQUEST => REPLY
@@ -26,6 +30,7 @@
 
 #include "desktop/gtk/gtk_backend.h"
 #include "desktop/gtk/main_thread.h"
+#include "engine/service_status.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
 #include "shell/shell_config.h"
@@ -82,6 +87,15 @@ void report(const std::string& command, const Status& status) {
   say(status.ok() ? "done " + command : "failed " + command + ": " + status.error());
 }
 
+void report_presence(desktop::App& app) {
+  bool shown = false;
+  (void)desktop::gtk::run_on_main_thread([&] {
+    shown = desktop::gtk::tray_shown(app);
+    return Status::success();
+  });
+  say(shown ? "presence shown" : "presence hidden");
+}
+
 void obey(const desktop::AppHandle& app, desktop::Window& window, const std::string& line) {
   std::istringstream words(line);
   std::string command, argument;
@@ -103,6 +117,7 @@ void obey(const desktop::AppHandle& app, desktop::Window& window, const std::str
     return;
   }
   if (command == "exit") return report(command, app->request_exit(std::atoi(argument.c_str())));
+  if (command == "presence") return report_presence(*app);
   say("unknown command: " + command);
 }
 
@@ -120,10 +135,35 @@ void report_loads(desktop::Window& window) {
                    nullptr);
 }
 
+std::string tray_event_line(const desktop::TrayEvent& event) {
+  static const char* kinds[] = {"click", "double_click", "enter", "move", "leave"};
+  static const char* buttons[] = {"left", "right", "middle"};
+  static const char* states[] = {"down", "up"};
+  return std::string("tray_event ") + kinds[static_cast<int>(event.kind)] + " " +
+         buttons[static_cast<int>(event.button)] + " " + states[static_cast<int>(event.state)];
+}
+
+// The Shell's tray icon and menu, with handlers that only report.
+Status create_tray(const desktop::AppHandle& app) {
+  const ShellConfig config;
+  using desktop::MenuEntry;
+  return app->create_tray({
+      .id = TRAY_ICON_ID,
+      .icon = config.window_icon,
+      .tooltip = config.windows.front().title,
+      .menu = {MenuEntry::item("show", "显示主窗口"), MenuEntry::separator(),
+               MenuEntry::item("quit", "退出（服务后台保留）")},
+      .menu_on_left_click = false,
+      .on_menu_event = [](const desktop::AppHandle&, const std::string& id) { say("menu " + id); },
+      .on_tray_event = [](const desktop::AppHandle&, const desktop::TrayEvent& event) { say(tray_event_line(event)); },
+  });
+}
+
 Status set_up(const desktop::AppHandle& app) {
   const auto window = app->window(MAIN_WINDOW);
   if (!window) return Status::failure("no main window");
   report_loads(*window);
+  if (const Status tray = create_tray(app); !tray.ok()) return tray;
   if (!platform::start_detached_thread([app, window] { read_commands(app, window); }))
     return Status::failure("no thread for the commands");
   say("ready");

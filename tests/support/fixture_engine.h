@@ -27,7 +27,8 @@ struct FixtureEvent {
 class FixtureEngine {
  public:
   // `launches` is the JSON array of per-launch behaviours, e.g.
-  // R"([{"reply":"healthy","exit_code":99,"exit_after_ms":100},{"reply":"healthy"}])".
+  // R"([{"reply":"healthy","exit_code":99,"exit_after_ms":100},{"reply":"healthy"}])";
+  // "listen_after_ms" holds a launch back from listening for that long.
   // With `update`, the directory also gets the fixture update script, whose
   // behaviour that JSON object sets (see its source).
   explicit FixtureEngine(const std::string& launches, const std::optional<std::string>& update = std::nullopt);

@@ -120,14 +120,7 @@ std::optional<std::string> LineProcess::wait_for_line(const std::string& prefix,
 }
 
 std::optional<int> LineProcess::wait_for_exit(std::chrono::milliseconds deadline) {
-  wait_until(
-      [&] {
-        int status = 0;
-        if (!exit_status_ && ::waitpid(pid_, &status, WNOHANG) == pid_) exit_status_ = status;
-        return exit_status_.has_value();
-      },
-      deadline);
-  return exit_status_;
+  return wait_for_child(pid_, exit_status_, deadline);
 }
 
 void LineProcess::stop() {

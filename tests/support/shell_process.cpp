@@ -47,7 +47,7 @@ ShellProcess::ShellProcess(const std::filesystem::path& working_dir, const std::
 }
 
 ShellProcess::~ShellProcess() {
-  if (pid_ > 0) terminate();
+  if (!exit_status_) terminate();
 }
 
 std::vector<std::string> ShellProcess::stderr_lines() const {
@@ -77,11 +77,16 @@ std::size_t ShellProcess::thread_count() const {
 }
 
 int ShellProcess::terminate() {
+  if (exit_status_) return *exit_status_;
   int status = 0;
   ::kill(pid_, SIGTERM);
   ::waitpid(pid_, &status, 0);
-  pid_ = -1;
+  exit_status_ = status;
   return status;
+}
+
+std::optional<int> ShellProcess::wait_for_exit(std::chrono::milliseconds deadline) {
+  return wait_for_child(pid_, exit_status_, deadline);
 }
 
 }  // namespace orvane::test

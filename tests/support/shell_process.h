@@ -20,6 +20,8 @@ class ShellProcess {
   ShellProcess(const std::filesystem::path& working_dir, const std::vector<std::string>& extra_env = {},
                const std::filesystem::path& binary = ORVANE_SHELL_BINARY);
   ~ShellProcess();  // kills the Shell if it still runs (never the Engine)
+  ShellProcess(const ShellProcess&) = delete;
+  ShellProcess& operator=(const ShellProcess&) = delete;
 
   pid_t pid() const { return pid_; }
   std::vector<std::string> stderr_lines() const;
@@ -30,10 +32,13 @@ class ShellProcess {
   std::size_t thread_count() const;
   // Ends the Shell with SIGTERM and gives its wait status.
   int terminate();
+  // Waits for the Shell to end by itself and gives its wait status; nothing if it runs on.
+  std::optional<int> wait_for_exit(std::chrono::milliseconds deadline = std::chrono::seconds(10));
 
  private:
   TempDir output_;
   pid_t pid_ = -1;
+  std::optional<int> exit_status_;
 };
 
 }  // namespace orvane::test

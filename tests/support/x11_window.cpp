@@ -49,16 +49,22 @@ bool XServer::is_toplevel(unsigned long window) const {
   return read_property(display_, window, "_NET_WM_WINDOW_TYPE", XA_ATOM, type) && type.items > 0;
 }
 
-std::optional<unsigned long> XServer::find_window(pid_t pid) const {
-  Window root = 0, parent = 0, *children = nullptr;
+std::optional<unsigned long> XServer::find_child(unsigned long parent, pid_t pid, int depth) const {
+  Window root = 0, up = 0, *children = nullptr;
   unsigned int count = 0;
-  if (!XQueryTree(display_, DefaultRootWindow(display_), &root, &parent, &children, &count)) return std::nullopt;
+  if (depth == 0 || !XQueryTree(display_, parent, &root, &up, &children, &count)) return std::nullopt;
   std::optional<unsigned long> found;
   for (unsigned int i = 0; i < count && !found; ++i)
     if (cardinal(children[i], "_NET_WM_PID") == static_cast<unsigned long>(pid) && is_toplevel(children[i]))
       found = children[i];
+  for (unsigned int i = 0; i < count && !found; ++i) found = find_child(children[i], pid, depth - 1);
   if (children != nullptr) XFree(children);
   return found;
+}
+
+std::optional<unsigned long> XServer::find_window(pid_t pid) const {
+  // A window manager puts each top-level window in a frame of its own, a level or two down.
+  return find_child(DefaultRootWindow(display_), pid, 3);
 }
 
 std::string XServer::title(unsigned long window) const {
@@ -87,6 +93,22 @@ std::optional<std::pair<int, int>> XServer::minimum_size(unsigned long window) c
 bool XServer::viewable(unsigned long window) const {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(display_, window, &attributes) && attributes.map_state == IsViewable;
+}
+
+WmState XServer::wm_state(unsigned long window) const {
+  Property state;
+  const Atom type = XInternAtom(display_, "WM_STATE", False);
+  if (!read_property(display_, window, "WM_STATE", type, state) || state.items == 0) return WmState::unset;
+  switch (*reinterpret_cast<long*>(state.data)) {  // format 32 comes as longs
+    case WithdrawnState:
+      return WmState::withdrawn;
+    case NormalState:
+      return WmState::normal;
+    case IconicState:
+      return WmState::iconic;
+    default:
+      return WmState::unset;
+  }
 }
 
 std::optional<std::pair<int, int>> XServer::icon_size(unsigned long window) const {

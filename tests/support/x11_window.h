@@ -11,6 +11,9 @@ using Display = struct _XDisplay;
 
 namespace orvane::test {
 
+// A top-level window's state as its window manager records it in WM_STATE.
+enum class WmState { unset, withdrawn, normal, iconic };
+
 struct Rectangle {
   int x = 0;
   int y = 0;
@@ -26,7 +29,7 @@ class XServer {
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
 
-  // The top-level window of process `pid`, once it exists.
+  // The top-level window of process `pid`, once it exists, framed by a window manager or not.
   std::optional<unsigned long> find_window(pid_t pid) const;
   // The raw bytes of _NET_WM_NAME.
   std::string title(unsigned long window) const;
@@ -36,6 +39,8 @@ class XServer {
   std::optional<std::pair<int, int>> minimum_size(unsigned long window) const;
   // True while the window is mapped and on screen.
   bool viewable(unsigned long window) const;
+  // What the window manager says of the window; unset while none manages it.
+  WmState wm_state(unsigned long window) const;
   // Width and height of the first image of _NET_WM_ICON, or nothing.
   std::optional<std::pair<int, int>> icon_size(unsigned long window) const;
   // True while the keyboard focus is in the window or one of its children.
@@ -45,6 +50,8 @@ class XServer {
  private:
   std::optional<unsigned long> cardinal(unsigned long window, const char* property) const;
   bool is_toplevel(unsigned long window) const;
+  // The first window of `pid` among the children of `parent`, `depth` levels down at most.
+  std::optional<unsigned long> find_child(unsigned long parent, pid_t pid, int depth) const;
 
   Display* display_;
 };

@@ -97,6 +97,11 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
     }
     // Built outside the lock: its signals may reach handlers that look windows up.
     auto opened = std::make_shared<GtkAppWindow>(config, view, icon, std::move(on_event));
+    // A hidden window with no tray icon to bring it back would be lost to the user.
+    opened->hide_only_while([self = weak_from_this()] {
+      const auto app = self.lock();
+      return app && app->tray_shown();
+    });
     std::lock_guard lock(mutex_);
     windows_.emplace(config.label, std::move(opened));
     return Status::success();
@@ -246,6 +251,11 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
 WebKitWebView* web_view_of(Window& window) {
   auto* gtk_window = dynamic_cast<GtkAppWindow*>(&window);
   return gtk_window ? gtk_window->web_view() : nullptr;
+}
+
+bool tray_shown(App& app) {
+  auto* gtk_app = dynamic_cast<GtkApp*>(&app);
+  return gtk_app != nullptr && gtk_app->tray_shown();
 }
 
 }  // namespace gtk

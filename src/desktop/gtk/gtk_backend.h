@@ -1,5 +1,6 @@
 // What the GTK backend offers beyond the facility's interface: its run with
-// replaced services, and its windows' web views (for test programs).
+// replaced services, its windows' web views and whether its tray shows (for
+// test programs).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -25,5 +26,10 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
 // The web view of a window of this backend; null for another window or one
 // that is gone. Event-loop thread only.
 WebKitWebView* web_view_of(Window& window);
+
+// True while a notification area shows one of the application's tray icons,
+// which is when hiding a window hides it rather than minimising it; false for
+// another backend's application. Event-loop thread only.
+bool tray_shown(App& app);
 
 }  // namespace orvane::desktop::gtk

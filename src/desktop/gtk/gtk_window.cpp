@@ -16,6 +16,25 @@ std::string valid_utf8(const std::string& text) {
   return result;
 }
 
+// WebKit's own error page is an about:blank document, where a script's
+// location.reload() reloads nothing. This one sits at the address that failed,
+// so reloading it from the page asks for that address again, as the start-up
+// watch expects when the Engine was not listening yet.
+gboolean show_error_page(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer) {
+  // The same loads WebKit shows no page for: superseded, handed elsewhere by policy or a plug-in.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
+    return FALSE;
+  gchar* message = g_markup_escape_text(error->message, -1);
+  gchar* page =
+      g_strdup_printf("<!doctype html><html><head><meta charset=\"utf-8\"></head><body>%s</body></html>", message);
+  webkit_web_view_load_alternate_html(view, page, failing_uri, failing_uri);
+  g_free(page);
+  g_free(message);
+  return TRUE;
+}
+
 }  // namespace
 
 GtkAppWindow::GtkAppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event)
@@ -24,6 +43,7 @@ GtkAppWindow::GtkAppWindow(const WindowConfig& config, WebKitWebView* view, GdkP
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(show_error_page), nullptr);
   if (!config.url.empty()) webkit_web_view_load_uri(view_, config.url.c_str());
   gtk_widget_show_all(window_);
   gtk_window_present(GTK_WINDOW(window_));

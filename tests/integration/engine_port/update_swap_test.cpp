@@ -160,8 +160,16 @@ TEST_F(UpdateSwap, NotHealthyWithin60SecondsRollsBackAndRelaunches) {
   EXPECT_EQ(runs[1].argument, "--rollback");
 }
 
-TEST_F(UpdateSwap, ApplyFailureRollsBackAndRelaunches) {
-  FixtureEngine engine(R"([{"reply":"none"}])", R"({"exit_codes":{"--apply":3}})");
+struct ApplyFailureCase {
+  const char* name;
+  std::optional<std::string> update_script;  // its behaviour; none: no script at all
+  std::vector<std::string> lines_before_relaunch;
+};
+
+class ApplyFailure : public UpdateSwap, public testing::WithParamInterface<ApplyFailureCase> {};
+
+TEST_P(ApplyFailure, RollsBackAndRelaunches) {
+  FixtureEngine engine(R"([{"reply":"none"}])", GetParam().update_script);
   test::UseEngineDir use(engine.dir());
 
   handle_update_exit(state);
@@ -170,32 +178,28 @@ TEST_F(UpdateSwap, ApplyFailureRollsBackAndRelaunches) {
   ASSERT_EQ(all.size(), 5u);
   EXPECT_TRUE(all.back().starts_with("[shell] engine spawned pid=")) << all.back();
   all.pop_back();
-  EXPECT_EQ(all, (std::vector<std::string>{
-                     "[update] exit95 → 开始换装",
-                     "[update] apply-update --apply 失败 code=3",
-                     "[update] 换装失败 → 回滚并重启旧版",
-                     "[update] apply-update --rollback 成功",
-                 }));
+  EXPECT_EQ(all, GetParam().lines_before_relaunch);
   EXPECT_TRUE(child_pid());
 }
 
-TEST_F(UpdateSwap, MissingScriptFailsBothStepsAndRelaunches) {
-  FixtureEngine engine(R"([{"reply":"none"}])");
-  test::UseEngineDir use(engine.dir());
-
-  handle_update_exit(state);
-
-  auto all = lines();
-  ASSERT_EQ(all.size(), 5u);
-  EXPECT_TRUE(all.back().starts_with("[shell] engine spawned pid=")) << all.back();
-  all.pop_back();
-  EXPECT_EQ(all, (std::vector<std::string>{
-                     "[update] exit95 → 开始换装",
-                     "[update] 缺 apply-update.mjs，跳过 --apply",
-                     "[update] 换装失败 → 回滚并重启旧版",
-                     "[update] 缺 apply-update.mjs，跳过 --rollback",
-                 }));
-}
+INSTANTIATE_TEST_SUITE_P(Causes, ApplyFailure,
+                         testing::Values(ApplyFailureCase{"script_exits_3",
+                                                          R"({"exit_codes":{"--apply":3}})",
+                                                          {
+                                                              "[update] exit95 → 开始换装",
+                                                              "[update] apply-update --apply 失败 code=3",
+                                                              "[update] 换装失败 → 回滚并重启旧版",
+                                                              "[update] apply-update --rollback 成功",
+                                                          }},
+                                         ApplyFailureCase{"script_missing",
+                                                          std::nullopt,
+                                                          {
+                                                              "[update] exit95 → 开始换装",
+                                                              "[update] 缺 apply-update.mjs，跳过 --apply",
+                                                              "[update] 换装失败 → 回滚并重启旧版",
+                                                              "[update] 缺 apply-update.mjs，跳过 --rollback",
+                                                          }}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateSwap, ScriptThatCannotStartCountsAsFailure) {
   FixtureEngine engine(R"([{"reply":"none"}])", "{}");

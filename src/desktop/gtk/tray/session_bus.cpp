@@ -33,6 +33,9 @@ std::unique_ptr<SessionBus> SessionBus::connect(std::string& error) {
 
 SessionBus::~SessionBus() {
   if (connection == nullptr) return;
+  // GDBus closes before it writes what is still queued: without the flush, the
+  // reply to the menu click that ended the run would never reach the panel.
+  g_dbus_connection_flush_sync(connection, nullptr, nullptr);
   g_dbus_connection_close(connection, nullptr, nullptr, nullptr);
   g_object_unref(connection);
 }

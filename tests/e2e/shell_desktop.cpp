@@ -1,0 +1,40 @@
+#include "e2e/shell_desktop.h"
+
+#include <algorithm>
+
+#include "platform/process.h"
+#include "support/wait.h"
+
+namespace orvane::test {
+
+std::vector<std::string> with_desktop(std::vector<std::string> variables) {
+  // No accessibility bus on the virtual screen, and WebKit's quicker first paint there.
+  variables.insert(variables.end(), {"NO_AT_BRIDGE=1", "WEBKIT_DISABLE_COMPOSITING_MODE=1"});
+  return variables;
+}
+
+std::string stderr_text(const ShellProcess& shell) {
+  std::string text;
+  for (const auto& line : shell.stderr_lines()) text += "\n  " + line;
+  return text.empty() ? " (nothing on standard error)" : text;
+}
+
+std::size_t count_prefix(const std::vector<std::string>& lines, const std::string& prefix) {
+  return std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.starts_with(prefix); });
+}
+
+std::optional<unsigned long> shown_window(const XServer& x, const ShellProcess& shell) {
+  std::optional<unsigned long> window;
+  wait_until([&] { return (window = x.find_window(shell.pid())) && x.viewable(*window); }, 20s);
+  return window && x.viewable(*window) ? window : std::nullopt;
+}
+
+bool request_close(unsigned long window) {
+  return platform::run_and_capture(ORVANE_SEND_CLOSE_REQUEST, {std::to_string(window)}).ok();
+}
+
+std::string tray_item_name(const ShellProcess& shell) {
+  return "org.kde.StatusNotifierItem-" + std::to_string(shell.pid()) + "-1";
+}
+
+}  // namespace orvane::test

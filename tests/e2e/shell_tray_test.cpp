@@ -1,0 +1,227 @@
+// The real Shell binary driven through its tray icon, as a panel drives it:
+// a StatusNotifierWatcher stand-in with a host, the item's ToolTip, Activate
+// and dbusmenu clicks, and the fixture Engine's own record of what it saw.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "e2e/shell_desktop.h"
+#include "engine/engine_process.h"
+#include "engine/probes.h"
+#include "platform/process.h"
+#include "support/fixture_engine.h"
+#include "support/http.h"
+#include "support/shell_process.h"
+#include "support/sni_watcher.h"
+#include "support/temp_dir.h"
+#include "support/tray_bus.h"
+#include "support/wait.h"
+#include "support/x11_window.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::stderr_text;
+using test::wait_until;
+
+constexpr const char* ITEM_PATH = "/StatusNotifierItem";
+constexpr const char* ITEM_INTERFACE = "org.kde.StatusNotifierItem";
+constexpr const char* MENU_PATH = "/MenuBar";
+constexpr const char* MENU_INTERFACE = "com.canonical.dbusmenu";
+
+constexpr const char* RUNNING = "Orvane 星禾引擎 · 服务运行中";
+constexpr const char* STOPPED = "Orvane 星禾引擎 · 服务已停止";
+constexpr const char* STARTED_LINE = "[svc] start: 已拉起引擎";
+
+// The tooltip's text: the title of a (sa(iiay)ss) ToolTip.
+std::string tooltip_title(const test::Variant& tooltip) {
+  if (!tooltip || !g_variant_is_of_type(tooltip.get(), G_VARIANT_TYPE("(sa(iiay)ss)"))) return "<no tooltip>";
+  const gchar* title = nullptr;
+  g_variant_get_child(tooltip.get(), 2, "&s", &title);
+  return title;
+}
+
+// The id of the top-level menu entry labelled `label` in a GetLayout reply, or -1.
+int entry_id(GVariant* layout_reply, const std::string& label) {
+  const test::Variant root(g_variant_get_child_value(layout_reply, 1));
+  const test::Variant children(g_variant_get_child_value(root.get(), 2));
+  for (gsize i = 0; i < g_variant_n_children(children.get()); ++i) {
+    const test::Variant boxed(g_variant_get_child_value(children.get(), i));
+    const test::Variant entry(g_variant_get_variant(boxed.get()));
+    gint32 id = -1;
+    const test::Variant properties(g_variant_get_child_value(entry.get(), 1));
+    g_variant_get_child(entry.get(), 0, "i", &id);
+    const gchar* text = nullptr;
+    if (g_variant_lookup(properties.get(), "label", "&s", &text) && text == label) return id;
+  }
+  return -1;
+}
+
+class ShellTray : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else";
+    ASSERT_TRUE(watcher.start(true));
+  }
+
+  void TearDown() override {
+    shell.reset();
+    // The Engine outlives the Shell by design; the test removes every one it left.
+    for (const auto& launch : engine.events("start"))
+      if (test::process_alive(launch.pid)) kill_process_tree(launch.pid);
+    if (const auto owner = port_owner_pid()) kill_process_tree(*owner);
+  }
+
+  // Starts the Shell with the fixture Engine and waits until its icon is registered with the watcher.
+  bool start_shell() {
+    shell = std::make_unique<test::ShellProcess>(working_dir.path(),
+                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
+    return watcher.wait_for_registrations(1, 20s) == std::vector<std::string>{item()};
+  }
+
+  std::string item() const { return test::tray_item_name(*shell); }
+
+  std::string tooltip() const { return tooltip_title(test::property(item(), ITEM_PATH, ITEM_INTERFACE, "ToolTip")); }
+
+  bool tooltip_becomes(const std::string& text) {
+    return wait_until([&] { return tooltip() == text; }, 20s);
+  }
+
+  // Clicks the menu entry labelled `label`, as a panel does when the user
+  // chooses it; gives the error that came back, empty when none did.
+  std::string choose(const std::string& label) {
+    const char* names[] = {"label", nullptr};
+    const test::Reply layout =
+        test::call(item(), MENU_PATH, MENU_INTERFACE, "GetLayout", g_variant_new("(ii^as)", 0, 1, names));
+    const int id = layout.value ? entry_id(layout.value.get(), label) : -1;
+    if (id < 0) return "no entry labelled " + label + " " + layout.error_name;
+    return test::call(item(), MENU_PATH, MENU_INTERFACE, "Event",
+                      g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u))
+        .error_name;
+  }
+
+  // How many times the Engines of the fixture served the page.
+  std::size_t page_requests() const {
+    const auto requests = engine.events("request");
+    return std::count_if(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/"; });
+  }
+
+  // The pid of the fixture Engine's launch number `launch` (from 0).
+  std::uint32_t launch_pid(std::size_t launch) const {
+    const auto starts = engine.events("start");
+    return launch < starts.size() ? starts[launch].pid : 0;
+  }
+
+  // Waits until the Shell has written `count` lines equal to `line`.
+  bool wrote(const std::string& line, std::size_t count = 1) const {
+    return wait_until([&] { return std::ranges::count(shell->stderr_lines(), line) >= static_cast<long>(count); }, 20s);
+  }
+
+  test::TempDir working_dir;
+  // The first launch listens late, so that the start-up watch finds the tray
+  // already built when the port opens.
+  test::FixtureEngine engine{R"([{"reply":"healthy","listen_after_ms":1500},{"reply":"healthy"}])"};
+  test::SniWatcher watcher;
+  std::unique_ptr<test::ShellProcess> shell;
+};
+
+TEST_F(ShellTray, ItemRegistersAndItsTooltipSaysRunningOnceTheEngineListens) {
+  ASSERT_TRUE(start_shell()) << stderr_text(*shell);
+  EXPECT_EQ(tooltip(), "Orvane 星禾引擎") << "the Engine cannot be listening yet";
+  EXPECT_TRUE(tooltip_becomes(RUNNING)) << tooltip() << stderr_text(*shell);
+  EXPECT_TRUE(engine.wait_for("ready", 1));
+  EXPECT_TRUE(wait_until([] { return engine_healthy(); }));
+}
+
+TEST_F(ShellTray, StopStartAndRestartFromTheMenuDriveTheEngineAndTheTooltip) {
+  ASSERT_TRUE(start_shell()) << stderr_text(*shell);
+  ASSERT_TRUE(tooltip_becomes(RUNNING));
+  const std::uint32_t first = launch_pid(0);
+
+  ASSERT_EQ(choose("停止服务"), "");
+  EXPECT_TRUE(wrote("[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(first))) << stderr_text(*shell);
+  EXPECT_TRUE(wait_until([&] { return !test::process_alive(first) && !port_in_use(); })) << "the Engine still runs";
+  EXPECT_TRUE(tooltip_becomes(STOPPED)) << tooltip();
+
+  const std::size_t pages_before_start = page_requests();
+  ASSERT_EQ(choose("启动服务"), "");
+  EXPECT_TRUE(wrote(STARTED_LINE)) << stderr_text(*shell);
+  ASSERT_TRUE(engine.wait_for("ready", 2));
+  EXPECT_TRUE(tooltip_becomes(RUNNING)) << tooltip();
+  EXPECT_TRUE(wait_until([&] { return page_requests() > pages_before_start; }, 20s)) << "the page was not reloaded";
+
+  const std::uint32_t second = launch_pid(1);
+  const std::size_t pages_before_restart = page_requests();
+  ASSERT_EQ(choose("重启服务"), "");
+  ASSERT_TRUE(engine.wait_for("ready", 3, 20s)) << stderr_text(*shell);
+  EXPECT_TRUE(wrote(STARTED_LINE, 2)) << stderr_text(*shell);
+  const std::uint32_t third = launch_pid(2);
+  EXPECT_NE(third, second);
+  EXPECT_FALSE(test::process_alive(second));
+  EXPECT_TRUE(wait_until([&] { return page_requests() > pages_before_restart; }, 20s)) << "the page was not reloaded";
+  // The tooltip is set before the page reloads.
+  EXPECT_EQ(tooltip(), RUNNING);
+  EXPECT_TRUE(engine_healthy());
+}
+
+TEST_F(ShellTray, StartCleansUpAPortHolderThatDoesNotAnswer) {
+  const test::FixtureEngine silent(R"([{"reply":"silent"}])");
+  auto holder = platform::spawn_process({.program = platform::node_runtime_file_name(),
+                                         .arguments = {"orvane-engine.mjs"},
+                                         .working_directory = silent.dir()});
+  ASSERT_TRUE(holder) << holder.error().describe();
+  const std::uint32_t holder_pid = holder->pid();
+  ASSERT_TRUE(silent.wait_for("ready", 1));
+  ASSERT_TRUE(start_shell()) << stderr_text(*shell);
+  ASSERT_TRUE(wrote("[shell] port 9876 already in use, reuse running engine (no spawn)")) << stderr_text(*shell);
+
+  ASSERT_EQ(choose("启动服务"), "");
+  EXPECT_TRUE(wrote("[svc] start: 端口 9876 被 pid=" + std::to_string(holder_pid) + " 占用但不健康，先清理"))
+      << stderr_text(*shell);
+  EXPECT_TRUE(wait_until([&] { return !test::process_alive(holder_pid); })) << "the port holder still runs";
+  EXPECT_TRUE(wrote(STARTED_LINE)) << stderr_text(*shell);
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+  EXPECT_TRUE(wait_until([] { return engine_healthy(); }));
+  EXPECT_EQ(port_owner_pid(), launch_pid(0));
+}
+
+TEST_F(ShellTray, ActivateShowsTheWindowAfterACloseRequestHidIt) {
+  ASSERT_TRUE(start_shell()) << stderr_text(*shell);
+  const test::XServer x;
+  const auto window = test::shown_window(x, *shell);
+  ASSERT_TRUE(window) << "no window on screen";
+
+  // Until the Shell has heard that a panel shows its icon, a close request only
+  // minimises, which changes nothing on screen without a window manager: close
+  // requests go out until one hides the window.
+  const bool hidden = wait_until(
+      [&] { return test::request_close(*window) && wait_until([&] { return !x.viewable(*window); }, 300ms); }, 20s);
+  ASSERT_TRUE(hidden) << "the window is still on screen";
+  ASSERT_TRUE(test::process_alive(static_cast<std::uint32_t>(shell->pid()))) << "the Shell ended";
+
+  EXPECT_EQ(test::call(item(), ITEM_PATH, ITEM_INTERFACE, "Activate", g_variant_new("(ii)", 0, 0)).error_name, "");
+  EXPECT_TRUE(wait_until([&] { return x.viewable(*window); })) << "Activate did not show the window";
+}
+
+TEST_F(ShellTray, QuitEndsTheShellAndLeavesTheEngineAnswering) {
+  ASSERT_TRUE(start_shell()) << stderr_text(*shell);
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }));
+  const std::string name = item();
+
+  ASSERT_EQ(choose("退出（服务后台保留）"), "");
+  const auto status = shell->wait_for_exit();
+  ASSERT_TRUE(status) << "the Shell still runs";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+  EXPECT_EQ(std::ranges::count(shell->stderr_lines(), "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)"), 1)
+      << stderr_text(*shell);
+  EXPECT_TRUE(test::wait_for_name(name, false)) << "the tray icon is still on the bus";
+  EXPECT_TRUE(test::process_alive(launch_pid(0)));
+  const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
+  EXPECT_TRUE(health.starts_with("HTTP/1.1 200")) << health;
+}
+
+}  // namespace
+}  // namespace orvane

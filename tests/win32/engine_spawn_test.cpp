@@ -1,0 +1,94 @@
+// Starting the Engine on Windows, as the Shell logs it.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/engine_paths.h"
+#include "engine/engine_process.h"
+#include "platform/diagnostics.h"
+#include "platform/environment.h"
+#include "platform/win32/system_error.h"
+#include "win32/support/report.h"
+#include "win32/support/scoped_env.h"
+#include "win32/support/temp_dir.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class LogLines {
+ public:
+  LogLines() {
+    platform::set_diagnostic_sink([this](std::string_view line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(line);
+    });
+  }
+  ~LogLines() { platform::set_diagnostic_sink({}); }
+  LogLines(const LogLines&) = delete;
+  LogLines& operator=(const LogLines&) = delete;
+
+  std::vector<std::string> lines() const {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+};
+
+// An Engine directory of a temporary tree, named by ORVANE_ENGINE_DIR; the
+// runtime variable and PATH are the test's to set.
+class Win32EngineSpawn : public testing::Test {
+ protected:
+  const test::TempDir tree;
+  const fs::path engine = tree.write(fs::path("engine dir") / ENGINE_SCRIPT, "// engine").parent_path();
+  const test::ScopedEnv engine_variable{ENGINE_DIR_VARIABLE, platform::path_text(engine)};
+  const test::ScopedEnv no_path{L"PATH", std::wstring()};
+};
+
+std::string system_text(int code) { return platform::win32::system_error("", static_cast<DWORD>(code)).message; }
+
+TEST_F(Win32EngineSpawn, NoRuntimeAnywhereLogsTheSystemsFileNotFound) {
+  const test::ScopedEnv node_variable(NODE_VARIABLE, std::nullopt);
+  const LogLines log;
+  EXPECT_FALSE(spawn_engine());
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] engine spawn failed: spawn node.exe: " + system_text(2) +
+                                                  " (os error 2)"});
+}
+
+TEST_F(Win32EngineSpawn, ADirectoryAsRuntimeLogsTheSystemsError) {
+  const fs::path directory = tree.path() / test::utf8_path("node 星.exe");
+  fs::create_directory(directory);
+  const test::ScopedEnv node_variable(NODE_VARIABLE, platform::path_text(directory));
+  const LogLines log;
+  EXPECT_FALSE(spawn_engine());
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string prefix = "[shell] engine spawn failed: spawn " + platform::path_text(directory) + ": ";
+  EXPECT_TRUE(lines[0].starts_with(prefix)) << lines[0];
+  EXPECT_TRUE(lines[0].ends_with(")")) << lines[0];
+  EXPECT_EQ(lines[0].find_first_of("\r\n"), std::string::npos);
+}
+
+TEST_F(Win32EngineSpawn, BundledRuntimeIsStartedAndLoggedWithItsWindowsPaths) {
+  const fs::path runtime = tree.path() / "runtime" / "node.exe";
+  fs::create_directories(runtime.parent_path());
+  fs::copy_file(test::helper_path(), runtime);
+  const test::ScopedEnv node_variable(NODE_VARIABLE, std::nullopt);
+  const LogLines log;
+  auto child = spawn_engine();
+  ASSERT_TRUE(child);
+  // The helper knows no mode "orvane-engine.mjs" and ends with its usage error.
+  EXPECT_EQ(child->wait().value(), 2);
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] engine spawned pid=" + std::to_string(child->pid()) +
+                                                  " node=" + platform::path_text(runtime) +
+                                                  " dir=" + platform::path_text(engine)});
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,100 @@
+// orvane_win32_helper: a real child process for the Windows tests. argv[1] picks the mode:
+//   exit N              ends with ExitProcess(N), N from 0 to 4294967295
+//   silent              does nothing until killed
+//   print TEXT          writes TEXT (UTF-8) to stdout and a line to stderr, exits 3
+//   lines N             writes "line I 星禾\r\n" for I from 0 to N-1 to stdout (more than a command line holds)
+//   listen FILE         listens on an ephemeral port of 127.0.0.1, writes the port to FILE, stays
+//   report FILE ARG...  writes its directory, executable, arguments and ORVANE_TEST_VALUE to FILE, exits 0
+// Copied as netstat.exe or taskkill.exe it stands in for those tools (fake_tools.cpp).
+#include <winsock2.h>
+
+#include <cwchar>
+#include <string>
+#include <vector>
+
+#include "helper/helper.h"
+#include "platform/win32/text.h"
+
+namespace orvane::helper {
+namespace {
+
+[[noreturn]] void stay() {
+  for (;;) ::Sleep(INFINITE);
+}
+
+int exit_with(const std::wstring& code) {
+  wchar_t* end = nullptr;
+  const unsigned long long value = std::wcstoull(code.c_str(), &end, 10);
+  if (code.empty() || *end != L'\0' || value > 0xFFFFFFFFull) return USAGE_ERROR;
+  ::ExitProcess(static_cast<UINT>(value));
+}
+
+void write_all(HANDLE stream, std::string_view text) {
+  DWORD written = 0;
+  while (!text.empty() && ::WriteFile(stream, text.data(), static_cast<DWORD>(text.size()), &written, nullptr)) {
+    text.remove_prefix(written);
+  }
+}
+
+int print(const std::wstring& text) {
+  write_all(::GetStdHandle(STD_OUTPUT_HANDLE), platform::win32::narrow(text));
+  write_all(::GetStdHandle(STD_ERROR_HANDLE), "this goes to standard error\r\n");
+  return 3;
+}
+
+int print_lines(const std::wstring& count) {
+  std::string text;
+  for (unsigned long line = 0, end = std::wcstoul(count.c_str(), nullptr, 10); line < end; ++line)
+    text += "line " + std::to_string(line) + " \xE6\x98\x9F\xE7\xA6\xBE\r\n";
+  write_all(::GetStdHandle(STD_OUTPUT_HANDLE), text);
+  return 0;
+}
+
+int listen_and_stay(const std::wstring& file) {
+  WSADATA data;
+  if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return SETUP_ERROR;
+  const SOCKET listener = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = ::htonl(INADDR_LOOPBACK);
+  int length = sizeof address;
+  if (listener == INVALID_SOCKET || ::bind(listener, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
+      ::listen(listener, 16) != 0 || ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return SETUP_ERROR;
+  if (!write_atomically(file, std::to_string(::ntohs(address.sin_port)))) return SETUP_ERROR;
+  stay();
+}
+
+int run_mode(const std::vector<std::wstring>& arguments) {
+  const std::wstring mode = arguments.size() > 1 ? arguments[1] : L"";
+  if (mode == L"exit" && arguments.size() == 3) return exit_with(arguments[2]);
+  if (mode == L"silent" && arguments.size() == 2) stay();
+  if (mode == L"print" && arguments.size() == 3) return print(arguments[2]);
+  if (mode == L"lines" && arguments.size() == 3) return print_lines(arguments[2]);
+  if (mode == L"listen" && arguments.size() == 3) return listen_and_stay(arguments[2]);
+  if (mode == L"report" && arguments.size() >= 3) return report(arguments[2], arguments);
+  write_all(::GetStdHandle(STD_ERROR_HANDLE),
+            "usage: orvane_win32_helper exit N | silent | print TEXT | lines N | listen FILE | report FILE [ARG...]\r\n");
+  return USAGE_ERROR;
+}
+
+}  // namespace
+
+bool write_atomically(const std::wstring& file, std::string_view content) {
+  const std::wstring temporary = file + L".tmp";
+  const HANDLE out = ::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool complete = ::WriteFile(out, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) &&
+                        written == content.size();
+  ::CloseHandle(out);
+  return complete && ::MoveFileExW(temporary.c_str(), file.c_str(), MOVEFILE_REPLACE_EXISTING);
+}
+
+}  // namespace orvane::helper
+
+int wmain(int argc, wchar_t** argv) {
+  const std::vector<std::wstring> arguments(argv, argv + argc);
+  if (const auto code = orvane::helper::act_as_fake_tool(arguments)) return *code;
+  return orvane::helper::run_mode(arguments);
+}

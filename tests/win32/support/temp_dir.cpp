@@ -1,0 +1,52 @@
+#include "win32/support/temp_dir.h"
+
+#include <windows.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform/win32/text.h"
+
+namespace orvane::test {
+
+TempDir::TempDir() {
+  // A space and non-ASCII letters in every test path, so that quoting and
+  // encoding faults show up everywhere.
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const auto name = utf8_path("orvane test 星禾-" + std::to_string(random() % 1000000));
+    const auto candidate = std::filesystem::temp_directory_path() / name;
+    if (::CreateDirectoryW(candidate.c_str(), nullptr)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no temporary directory could be made");
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+std::filesystem::path TempDir::write(const std::filesystem::path& relative, std::string_view content) const {
+  const auto file = path_ / relative;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary) << content;
+  return file;
+}
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+std::filesystem::path utf8_path(std::string_view text) {
+  return std::filesystem::path(platform::win32::widen(text).value());
+}
+
+}  // namespace orvane::test
