@@ -1,0 +1,163 @@
+"""The measurements, each against a supervisor that has been started.
+
+Other programs may use port 9876 too: take it while our Engine restarts, send
+requests to our Engine, even end it. A sample during which that happened is
+left out and counted, and the supervisor gets an Engine of ours back first.
+"""
+import random
+import statistics
+import time
+
+import probes
+from supervisors import PortTaken
+
+DISTURBANCES = (PortTaken, TimeoutError)
+
+
+def _left_out(supervisor, error):
+    print(f'bench: {supervisor.name}: sample left out: {error}', flush=True)
+    supervisor.recover(supervisor.bench.patience_s)
+
+
+def _engine_back(supervisor, since, is_new):
+    """Waits for a new Engine of ours answering /health (PortTaken when another program got in the way)."""
+    return probes.wait_until(lambda: is_new(supervisor.bench.started_engine(since)), 30, 0.005,
+                             'a new Engine answering /health')
+
+
+def _timed_restart(supervisor):
+    bench = supervisor.bench
+    old = probes.wait_until(bench.own_engine, 5, 0.01, 'Engine health before a restart')
+    asked = probes.now()
+    if not probes.request_restart():
+        raise PortTaken('the Engine did not accept the restart request')
+    exited = probes.wait_until(lambda: probes.has_exited(old) and probes.now(), 10, 0.001, 'Engine exit')
+    _engine_back(supervisor, asked, lambda pid: pid not in (None, old))
+    return probes.now() - exited
+
+
+def restart_once(supervisor):
+    """Has the Engine exit with 99: seconds from its exit to a new Engine answering /health; None if disturbed."""
+    try:
+        return _timed_restart(supervisor)
+    except DISTURBANCES as error:
+        _left_out(supervisor, error)
+        return None
+
+
+def restart_latencies(supervisor, count):
+    """`count` undisturbed restart latencies, and how many were left out."""
+    samples, left_out = [], 0
+    while len(samples) < count:
+        # A random pause puts the exits at random points of any polling cycle the supervisor has.
+        time.sleep(random.uniform(0.3, 1.0))
+        latency = restart_once(supervisor)
+        if latency is None:
+            left_out += 1
+        else:
+            samples.append(latency)
+    return samples, left_out
+
+
+def _usage_at_rest(supervisor, seconds):
+    """Per group (supervisor, helpers, Engine): CPU ms over `seconds`, RSS samples (KiB) and process count."""
+    engine = supervisor.bench.own_engine()
+    groups = {'supervisor': [supervisor.supervisor_pid()], 'helpers': supervisor.helper_pids(engine),
+              'engine': [engine]}
+    groups = {name: pids for name, pids in groups.items() if pids}
+    cpu_before = {name: sum(map(probes.cpu_ms, pids)) for name, pids in groups.items()}
+    rss = {name: [] for name in groups}
+    start = probes.now()
+    for tick in range(seconds):
+        for name, pids in groups.items():
+            rss[name].append(sum(map(probes.rss_kib, pids)))
+        time.sleep(max(0.0, start + tick + 1 - probes.now()))
+    if any(probes.has_exited(pid) for pids in groups.values() for pid in pids):
+        raise PortTaken('a process ended while at rest: another program ended or restarted the Engine')
+    return {name: (sum(map(probes.cpu_ms, pids)) - cpu_before[name], rss[name], len(pids))
+            for name, pids in groups.items()}
+
+
+def footprint(supervisor, seconds, slice_s=10, patience=30):
+    """CPU time over `seconds` and median resident memory per group, and how many slices were left out.
+
+    The time is made of slices of slice_s seconds; a slice in which a process ended is left out and run again.
+    """
+    cpu, rss, processes, done, left_out = {}, {}, {}, 0, 0
+    while done < seconds:
+        length = min(slice_s, seconds - done)
+        try:
+            part = _usage_at_rest(supervisor, length)
+        except DISTURBANCES as error:
+            left_out += 1
+            if left_out > patience:
+                raise RuntimeError(f'{supervisor.name}: too many disturbed slices at rest') from error
+            _left_out(supervisor, error)
+            time.sleep(5)  # past the supervisor's own work for the new Engine
+            continue
+        for name, (cpu_ms, samples, count) in part.items():
+            cpu[name] = cpu.get(name, 0.0) + cpu_ms
+            rss.setdefault(name, []).extend(samples)
+            processes[name] = count
+        done += length
+    return {name: {'cpu_ms': cpu[name], 'rss_kib': statistics.median(rss[name]), 'processes': processes[name]}
+            for name in cpu}, left_out
+
+
+def _timed_commands(supervisor):
+    bench = supervisor.bench
+    probes.wait_until(bench.own_engine, 5, 0.01, 'Engine health before the stop command')
+    begun = probes.now()
+    command = supervisor.stop_service()
+    probes.wait_until(lambda: not probes.port_listening(), 30, 0.002, 'a free port after the stop command')
+    stop = probes.now() - begun
+    _finish(command)
+    time.sleep(2)  # the Shell's stop worker pauses before updating the tray
+    probes.wait_until(lambda: not probes.port_listening(), bench.patience_s, 0.1, 'a free port')
+    begun = probes.now()
+    command = supervisor.start_service()
+    _engine_back(supervisor, begun, lambda pid: pid is not None)
+    start = probes.now() - begun
+    _finish(command)
+    return stop, start
+
+
+def service_commands(supervisor, count):
+    """Seconds from the stop command to a free port, and from the start command to /health; left out."""
+    stops, starts, left_out = [], [], 0
+    while len(starts) < count:
+        try:
+            stop, start = _timed_commands(supervisor)
+            stops.append(stop)
+            starts.append(start)
+        except DISTURBANCES as error:
+            _left_out(supervisor, error)
+            left_out += 1
+        time.sleep(2)  # the Shell's start worker waits for the port, then reloads the page
+    return stops, starts, left_out
+
+
+def _finish(command):
+    if command.wait(60) != 0:
+        raise RuntimeError(f'{command.args} failed with {command.returncode}')
+
+
+def resources(pid):
+    """Median RSS (KiB), open fds and threads of pid over 5 samples, after a pause to settle."""
+    time.sleep(2)
+    samples = []
+    for _ in range(5):
+        samples.append((probes.rss_kib(pid), probes.entry_count(pid, 'fd'), probes.entry_count(pid, 'task')))
+        time.sleep(1)
+    return {key: statistics.median(column) for key, column in zip(('rss_kib', 'fds', 'threads'), zip(*samples))}
+
+
+def growth(supervisor, restarts):
+    """The supervisor process's resources after 1 Engine restart and after `restarts`, back to back."""
+    pid = supervisor.supervisor_pid()
+    restart_once(supervisor)
+    after_one = resources(pid)
+    latencies = [restart_once(supervisor) for _ in range(restarts - 1)]
+    return {'after_one': after_one, 'after_all': resources(pid), 'restarts': restarts,
+            'latencies': [latency for latency in latencies if latency is not None],
+            'left_out': latencies.count(None)}
