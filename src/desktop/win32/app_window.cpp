@@ -1,0 +1,214 @@
+#include "desktop/win32/app_window.h"
+
+#include <shellscalingapi.h>
+
+#include "desktop/win32/ui_thread.h"
+#include "desktop/win32/wide_text.h"
+#include "desktop/win32/window_geometry.h"
+
+namespace orvane::desktop::win32 {
+namespace {
+
+constexpr const wchar_t* WINDOW_CLASS = L"OrvaneAppWindow";
+constexpr DWORD STYLE = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr DWORD EXTENDED_STYLE = 0;
+// The icon group of the program's resources that Explorer shows.
+constexpr WORD PROGRAM_ICON = 1;
+
+void register_class(HINSTANCE instance, WNDPROC procedure) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = instance;
+  window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  window_class.hIcon = static_cast<HICON>(
+      ::LoadImageW(instance, MAKEINTRESOURCEW(PROGRAM_ICON), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
+  window_class.lpszClassName = WINDOW_CLASS;
+  ::RegisterClassExW(&window_class);  // fails harmlessly when already registered
+}
+
+// The DPI that sizes our windows on `monitor`: its own only when this thread
+// is per-monitor aware; otherwise the system scales the window itself.
+UINT creation_dpi(HMONITOR monitor) {
+  const auto awareness = ::GetAwarenessFromDpiAwarenessContext(::GetThreadDpiAwarenessContext());
+  if (awareness == DPI_AWARENESS_UNAWARE) return USER_DEFAULT_SCREEN_DPI;
+  if (awareness == DPI_AWARENESS_SYSTEM_AWARE) return ::GetDpiForSystem();
+  UINT dpi_x = USER_DEFAULT_SCREEN_DPI;
+  UINT dpi_y = USER_DEFAULT_SCREEN_DPI;
+  return SUCCEEDED(::GetDpiForMonitor(monitor, MDT_EFFECTIVE_DPI, &dpi_x, &dpi_y)) ? dpi_x : USER_DEFAULT_SCREEN_DPI;
+}
+
+struct Placement {
+  POINT origin;
+  PixelSize outer;
+};
+
+// The window's place: its content area scaled for the primary monitor, centred in its work area.
+Placement placement_for(const WindowConfig& config) {
+  const HMONITOR monitor = ::MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO info{};
+  info.cbSize = sizeof info;
+  ::GetMonitorInfoW(monitor, &info);
+  const UINT dpi = creation_dpi(monitor);
+  const PixelSize outer = outer_size(physical_size({config.width, config.height}, dpi), STYLE, EXTENDED_STYLE, dpi);
+  const POINT origin = config.centered ? centred_origin(info.rcWork, outer) : POINT{CW_USEDEFAULT, CW_USEDEFAULT};
+  return {origin, outer};
+}
+
+}  // namespace
+
+AppWindow::AppWindow(const WindowConfig& config, EventHandler on_event)
+    : label_(config.label),
+      on_event_(std::move(on_event)),
+      min_width_(config.min_width),
+      min_height_(config.min_height) {}
+
+std::shared_ptr<AppWindow> AppWindow::create(const WindowConfig& config, HICON small_icon, EventHandler on_event,
+                                             std::string& error) {
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  register_class(instance, procedure);
+  std::shared_ptr<AppWindow> window(new AppWindow(config, std::move(on_event)));
+  const Placement place = placement_for(config);
+  // The procedure learns its object from the creation parameter, before the first message that needs it.
+  ::CreateWindowExW(EXTENDED_STYLE, WINDOW_CLASS, to_wide(config.title).c_str(), STYLE, place.origin.x, place.origin.y,
+                    place.outer.width, place.outer.height, nullptr, nullptr, instance, window.get());
+  if (window->window_ == nullptr) {
+    error = "cannot create the window \"" + config.label + "\", error " + std::to_string(::GetLastError());
+    return nullptr;
+  }
+  if (small_icon != nullptr)
+    ::SendMessageW(window->window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
+  return window;
+}
+
+AppWindow::~AppWindow() { close(); }
+
+void AppWindow::hold(std::unique_ptr<WindowContent> content) {
+  content_ = std::move(content);
+  fit_content();
+}
+
+void AppWindow::present() {
+  if (window_ == nullptr) return;
+  ::ShowWindow(window_, SW_SHOW);
+  ::SetForegroundWindow(window_);
+}
+
+void AppWindow::close() {
+  if (window_ != nullptr) ::DestroyWindow(window_);
+}
+
+Status AppWindow::act(const Action& action) {
+  return run_on_ui_thread([&] {
+    if (window_ == nullptr) return Status::failure("the window \"" + label_ + "\" is closed");
+    return action(window_);
+  });
+}
+
+Status AppWindow::show() {
+  return act([](HWND window) {
+    ::ShowWindow(window, SW_SHOW);
+    return Status::success();
+  });
+}
+
+Status AppWindow::unminimize() {
+  return act([](HWND window) {
+    if (::IsIconic(window)) ::ShowWindow(window, SW_RESTORE);
+    return Status::success();
+  });
+}
+
+Status AppWindow::set_focus() {
+  return act([](HWND window) {
+    // Windows lets only the foreground process (or one it allows, such as
+    // the owner of a clicked notification icon) take the foreground.
+    if (::SetForegroundWindow(window)) return Status::success();
+    return Status::failure("the system kept the window from the foreground");
+  });
+}
+
+Status AppWindow::hide() {
+  // Only the window goes out of sight: the web view keeps its page.
+  return act([](HWND window) {
+    ::ShowWindow(window, SW_HIDE);
+    return Status::success();
+  });
+}
+
+Status AppWindow::run_script(const std::string& script) {
+  const std::wstring wide = to_wide(script);
+  return act(
+      [&](HWND) { return content_ ? content_->run_script(wide) : Status::failure("the window has no web view"); });
+}
+
+void AppWindow::fit_content() {
+  RECT area{};
+  if (content_ && window_ != nullptr && !::IsIconic(window_) && ::GetClientRect(window_, &area)) content_->fit(area);
+}
+
+void AppWindow::limit_size(MINMAXINFO& limits) const {
+  if (min_width_ <= 0 && min_height_ <= 0) return;
+  const UINT dpi = ::GetDpiForWindow(window_);
+  const PixelSize outer = outer_size(physical_size({min_width_, min_height_}, dpi), STYLE, EXTENDED_STYLE, dpi);
+  if (min_width_ > 0) limits.ptMinTrackSize.x = outer.width;
+  if (min_height_ > 0) limits.ptMinTrackSize.y = outer.height;
+}
+
+void AppWindow::follow_dpi_change(const RECT& suggested) {
+  // The system's suggestion keeps the window's look on the new monitor.
+  ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
+                 suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+WindowEvent AppWindow::deliver(WindowEvent::Kind kind) {
+  WindowEvent event(kind);
+  if (on_event_) on_event_(*this, event);
+  return event;
+}
+
+LRESULT AppWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_GETMINMAXINFO:
+      limit_size(*reinterpret_cast<MINMAXINFO*>(lparam));
+      return 0;
+    case WM_SIZE:
+      if (wparam != SIZE_MINIMIZED) fit_content();
+      return 0;
+    case WM_MOVE:
+      if (content_) content_->window_moved();
+      return 0;
+    case WM_SETFOCUS:
+      if (content_) content_->take_focus();
+      return 0;
+    case WM_DPICHANGED:
+      follow_dpi_change(*reinterpret_cast<const RECT*>(lparam));
+      return 0;
+    case WM_CLOSE:
+      if (!deliver(WindowEvent::Kind::close_requested).close_vetoed()) ::DestroyWindow(window_);
+      return 0;
+    case WM_DESTROY:
+      content_.reset();
+      deliver(WindowEvent::Kind::destroyed);
+      return 0;
+  }
+  return ::DefWindowProcW(window_, message, wparam, lparam);
+}
+
+LRESULT CALLBACK AppWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<AppWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->window_ = window;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<AppWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
+  if (message != WM_NCDESTROY) return self->handle_message(message, wparam, lparam);
+  // The last message: from here on the object no longer speaks for this handle.
+  ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+  self->window_ = nullptr;
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace orvane::desktop::win32

@@ -1,0 +1,79 @@
+// A top-level window of the Win32 backend, filled by one piece of content
+// (the web view): placed and sized for its monitor's DPI, kept above its
+// minimum size, its close request handed to the application.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/app_config.h"
+#include "desktop/window.h"
+
+namespace orvane::desktop::win32 {
+
+// What fills a window's client area; called on the UI thread.
+class WindowContent {
+ public:
+  virtual ~WindowContent() = default;
+  // The client area is now `area` (not called while the window is minimised).
+  virtual void fit(const RECT& area) = 0;
+  // The window moved on the screen.
+  virtual void window_moved() = 0;
+  // The window got the keyboard focus; the content should take it.
+  virtual void take_focus() = 0;
+  // Evaluates `script`, without waiting for its result.
+  virtual Status run_script(const std::wstring& script) = 0;
+};
+
+class AppWindow final : public Window {
+ public:
+  using EventHandler = std::function<void(Window&, WindowEvent&)>;
+
+  // Creates the window, hidden until present(), centred on the primary
+  // monitor when asked to be. UI thread only; null and `error` set on failure.
+  static std::shared_ptr<AppWindow> create(const WindowConfig& config, HICON small_icon, EventHandler on_event,
+                                           std::string& error);
+  ~AppWindow() override;
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
+
+  const std::string& label() const override { return label_; }
+  Status show() override;
+  Status unminimize() override;
+  Status set_focus() override;
+  Status hide() override;
+  Status run_script(const std::string& script) override;
+
+  // Makes `content` fill the client area from now on. UI thread only.
+  void hold(std::unique_ptr<WindowContent> content);
+  // Shows the window in front with the keyboard focus, as it opens. UI thread only.
+  void present();
+  // Destroys the window for good. UI thread only.
+  void close();
+  // The window's handle; null once it is gone. UI thread only.
+  HWND handle() const { return window_; }
+
+ private:
+  AppWindow(const WindowConfig& config, EventHandler on_event);
+  using Action = std::function<Status(HWND window)>;
+  // Runs `action` on the UI thread while the window exists.
+  Status act(const Action& action);
+  LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
+  void fit_content();
+  void limit_size(MINMAXINFO& limits) const;
+  void follow_dpi_change(const RECT& suggested);
+  WindowEvent deliver(WindowEvent::Kind kind);
+  static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+  const std::string label_;
+  const EventHandler on_event_;
+  const int min_width_;
+  const int min_height_;
+  HWND window_ = nullptr;
+  std::unique_ptr<WindowContent> content_;
+};
+
+}  // namespace orvane::desktop::win32

@@ -1,0 +1,276 @@
+// The WebView2 interfaces the backend calls, declared by hand: every slot in
+// the runtime's order, the ones we call typed, the others placeholders. No
+// virtual functions anywhere: a virtual destructor would add slots. The
+// asserts below pin each called slot and each vtable's size, so that a
+// mistyped layout fails the build instead of calling the wrong method.
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "desktop/win32/com/unknown.h"
+
+namespace orvane::desktop::win32::webview2 {
+
+using com::slot;
+using com::UnknownSlots;
+using com::UnusedSlot;
+
+struct ICoreWebView2;
+struct ICoreWebView2Controller;
+struct ICoreWebView2Environment;
+struct ICoreWebView2NavigationStartingEventArgs;
+struct ICoreWebView2WebMessageReceivedEventArgs;
+
+// Our side of the runtime's callbacks: IUnknown and one Invoke(Args...).
+template <class Tag, class... Args>
+struct HandlerInterface {
+  struct Vtbl {
+    UnknownSlots<HandlerInterface> unknown;
+    HRESULT(STDMETHODCALLTYPE* Invoke)(HandlerInterface* self, Args... args);
+  };
+  static constexpr GUID iid = Tag::iid;
+  const Vtbl* vtbl;
+};
+
+struct EnvironmentCreatedTag {
+  static constexpr GUID iid{0x4e8a3389, 0xc9d8, 0x4bd2, {0xb6, 0xb5, 0x12, 0x4f, 0xee, 0x6c, 0xc1, 0x4d}};
+};
+struct ControllerCreatedTag {
+  static constexpr GUID iid{0x6c4819f3, 0xc9b7, 0x4260, {0x81, 0x27, 0xc9, 0xf5, 0xbd, 0xe7, 0xf6, 0x8c}};
+};
+struct ScriptExecutedTag {
+  static constexpr GUID iid{0x49511172, 0xcc67, 0x4bca, {0x99, 0x23, 0x13, 0x71, 0x12, 0xf4, 0xc4, 0xcc}};
+};
+struct ScriptAddedTag {
+  static constexpr GUID iid{0xb99369f3, 0x9b11, 0x47b5, {0xbc, 0x6f, 0x8e, 0x78, 0x95, 0xfc, 0xea, 0x17}};
+};
+struct WebMessageReceivedTag {
+  static constexpr GUID iid{0x57213f19, 0x00e6, 0x49fa, {0x8e, 0x07, 0x89, 0x8e, 0xa0, 0x1e, 0xcb, 0xd2}};
+};
+struct NavigationStartingTag {
+  static constexpr GUID iid{0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
+};
+
+using ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler =
+    HandlerInterface<EnvironmentCreatedTag, HRESULT, ICoreWebView2Environment*>;
+using ICoreWebView2CreateCoreWebView2ControllerCompletedHandler =
+    HandlerInterface<ControllerCreatedTag, HRESULT, ICoreWebView2Controller*>;
+using ICoreWebView2ExecuteScriptCompletedHandler = HandlerInterface<ScriptExecutedTag, HRESULT, LPCWSTR>;
+using ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler =
+    HandlerInterface<ScriptAddedTag, HRESULT, LPCWSTR>;
+using ICoreWebView2WebMessageReceivedEventHandler =
+    HandlerInterface<WebMessageReceivedTag, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>;
+using ICoreWebView2NavigationStartingEventHandler =
+    HandlerInterface<NavigationStartingTag, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
+
+struct EventRegistrationToken {
+  std::int64_t value;
+};
+
+// COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
+constexpr int MOVE_FOCUS_PROGRAMMATIC = 0;
+
+// One slot a line, in the runtime's order; the formatter would split the long ones.
+// clang-format off
+struct ICoreWebView2EnvironmentVtbl {
+  UnknownSlots<ICoreWebView2Environment> unknown;
+  HRESULT(STDMETHODCALLTYPE* CreateCoreWebView2Controller)(
+      ICoreWebView2Environment* self, HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler);
+  UnusedSlot CreateWebResourceResponse;
+  UnusedSlot get_BrowserVersionString;
+  UnusedSlot add_NewBrowserVersionAvailable;
+  UnusedSlot remove_NewBrowserVersionAvailable;
+};
+
+struct ICoreWebView2Environment {
+  static constexpr GUID iid{0xb96d755e, 0x0319, 0x4e92, {0xa2, 0x96, 0x23, 0x43, 0x6f, 0x46, 0xa1, 0xfc}};
+  const ICoreWebView2EnvironmentVtbl* vtbl;
+};
+
+struct ICoreWebView2ControllerVtbl {
+  UnknownSlots<ICoreWebView2Controller> unknown;
+  UnusedSlot get_IsVisible;
+  HRESULT(STDMETHODCALLTYPE* put_IsVisible)(ICoreWebView2Controller* self, BOOL visible);
+  UnusedSlot get_Bounds;
+  // RECT by value: the x64 convention passes it through a hidden pointer to a copy.
+  HRESULT(STDMETHODCALLTYPE* put_Bounds)(ICoreWebView2Controller* self, RECT bounds);
+  UnusedSlot get_ZoomFactor;
+  UnusedSlot put_ZoomFactor;
+  UnusedSlot add_ZoomFactorChanged;
+  UnusedSlot remove_ZoomFactorChanged;
+  UnusedSlot SetBoundsAndZoomFactor;
+  HRESULT(STDMETHODCALLTYPE* MoveFocus)(ICoreWebView2Controller* self, int reason);
+  UnusedSlot add_MoveFocusRequested;
+  UnusedSlot remove_MoveFocusRequested;
+  UnusedSlot add_GotFocus;
+  UnusedSlot remove_GotFocus;
+  UnusedSlot add_LostFocus;
+  UnusedSlot remove_LostFocus;
+  UnusedSlot add_AcceleratorKeyPressed;
+  UnusedSlot remove_AcceleratorKeyPressed;
+  UnusedSlot get_ParentWindow;
+  UnusedSlot put_ParentWindow;
+  HRESULT(STDMETHODCALLTYPE* NotifyParentWindowPositionChanged)(ICoreWebView2Controller* self);
+  HRESULT(STDMETHODCALLTYPE* Close)(ICoreWebView2Controller* self);
+  HRESULT(STDMETHODCALLTYPE* get_CoreWebView2)(ICoreWebView2Controller* self, ICoreWebView2** web_view);
+};
+
+struct ICoreWebView2Controller {
+  static constexpr GUID iid{0x4d00c0d1, 0x9434, 0x4eb6, {0x80, 0x78, 0x86, 0x97, 0xa5, 0x60, 0x33, 0x4f}};
+  const ICoreWebView2ControllerVtbl* vtbl;
+};
+
+struct ICoreWebView2Vtbl {
+  UnknownSlots<ICoreWebView2> unknown;
+  UnusedSlot get_Settings;
+  HRESULT(STDMETHODCALLTYPE* get_Source)(ICoreWebView2* self, LPWSTR* uri);
+  HRESULT(STDMETHODCALLTYPE* Navigate)(ICoreWebView2* self, LPCWSTR uri);
+  UnusedSlot NavigateToString;
+  HRESULT(STDMETHODCALLTYPE* add_NavigationStarting)(
+      ICoreWebView2* self, ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token);
+  UnusedSlot remove_NavigationStarting;
+  UnusedSlot add_ContentLoading;
+  UnusedSlot remove_ContentLoading;
+  UnusedSlot add_SourceChanged;
+  UnusedSlot remove_SourceChanged;
+  UnusedSlot add_HistoryChanged;
+  UnusedSlot remove_HistoryChanged;
+  UnusedSlot add_NavigationCompleted;
+  UnusedSlot remove_NavigationCompleted;
+  UnusedSlot add_FrameNavigationStarting;
+  UnusedSlot remove_FrameNavigationStarting;
+  UnusedSlot add_FrameNavigationCompleted;
+  UnusedSlot remove_FrameNavigationCompleted;
+  UnusedSlot add_ScriptDialogOpening;
+  UnusedSlot remove_ScriptDialogOpening;
+  UnusedSlot add_PermissionRequested;
+  UnusedSlot remove_PermissionRequested;
+  UnusedSlot add_ProcessFailed;
+  UnusedSlot remove_ProcessFailed;
+  HRESULT(STDMETHODCALLTYPE* AddScriptToExecuteOnDocumentCreated)(
+      ICoreWebView2* self, LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler);
+  UnusedSlot RemoveScriptToExecuteOnDocumentCreated;
+  HRESULT(STDMETHODCALLTYPE* ExecuteScript)(ICoreWebView2* self, LPCWSTR script,
+                                            ICoreWebView2ExecuteScriptCompletedHandler* handler);
+  UnusedSlot CapturePreview;
+  HRESULT(STDMETHODCALLTYPE* Reload)(ICoreWebView2* self);
+  UnusedSlot PostWebMessageAsJson;
+  HRESULT(STDMETHODCALLTYPE* PostWebMessageAsString)(ICoreWebView2* self, LPCWSTR message);
+  HRESULT(STDMETHODCALLTYPE* add_WebMessageReceived)(
+      ICoreWebView2* self, ICoreWebView2WebMessageReceivedEventHandler* handler, EventRegistrationToken* token);
+  UnusedSlot remove_WebMessageReceived;
+  UnusedSlot CallDevToolsProtocolMethod;
+  UnusedSlot get_BrowserProcessId;
+  UnusedSlot get_CanGoBack;
+  UnusedSlot get_CanGoForward;
+  UnusedSlot GoBack;
+  UnusedSlot GoForward;
+  UnusedSlot GetDevToolsProtocolEventReceiver;
+  UnusedSlot Stop;
+  UnusedSlot add_NewWindowRequested;
+  UnusedSlot remove_NewWindowRequested;
+  UnusedSlot add_DocumentTitleChanged;
+  UnusedSlot remove_DocumentTitleChanged;
+  UnusedSlot get_DocumentTitle;
+  UnusedSlot AddHostObjectToScript;
+  UnusedSlot RemoveHostObjectFromScript;
+  UnusedSlot OpenDevToolsWindow;
+  UnusedSlot add_ContainsFullScreenElementChanged;
+  UnusedSlot remove_ContainsFullScreenElementChanged;
+  UnusedSlot get_ContainsFullScreenElement;
+  UnusedSlot add_WebResourceRequested;
+  UnusedSlot remove_WebResourceRequested;
+  UnusedSlot AddWebResourceRequestedFilter;
+  UnusedSlot RemoveWebResourceRequestedFilter;
+  UnusedSlot add_WindowCloseRequested;
+  UnusedSlot remove_WindowCloseRequested;
+};
+
+struct ICoreWebView2 {
+  static constexpr GUID iid{0x76eceacb, 0x0462, 0x4d94, {0xac, 0x83, 0x42, 0x3a, 0x67, 0x93, 0x77, 0x5e}};
+  const ICoreWebView2Vtbl* vtbl;
+};
+
+struct ICoreWebView2WebMessageReceivedEventArgsVtbl {
+  UnknownSlots<ICoreWebView2WebMessageReceivedEventArgs> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_Source)(ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* source);
+  HRESULT(STDMETHODCALLTYPE* get_WebMessageAsJson)(ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* json);
+  HRESULT(STDMETHODCALLTYPE* TryGetWebMessageAsString)(ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* text);
+};
+
+struct ICoreWebView2WebMessageReceivedEventArgs {
+  static constexpr GUID iid{0x0f99a40c, 0xe962, 0x4207, {0x9e, 0x92, 0xe3, 0xd5, 0x42, 0xef, 0xf8, 0x49}};
+  const ICoreWebView2WebMessageReceivedEventArgsVtbl* vtbl;
+};
+
+struct ICoreWebView2NavigationStartingEventArgsVtbl {
+  UnknownSlots<ICoreWebView2NavigationStartingEventArgs> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_Uri)(ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* uri);
+  UnusedSlot get_IsUserInitiated;
+  UnusedSlot get_IsRedirected;
+  UnusedSlot get_RequestHeaders;
+  HRESULT(STDMETHODCALLTYPE* get_Cancel)(ICoreWebView2NavigationStartingEventArgs* self, BOOL* cancel);
+  HRESULT(STDMETHODCALLTYPE* put_Cancel)(ICoreWebView2NavigationStartingEventArgs* self, BOOL cancel);
+  UnusedSlot get_NavigationId;
+};
+
+struct ICoreWebView2NavigationStartingEventArgs {
+  static constexpr GUID iid{0x5b495469, 0xe119, 0x438a, {0x9b, 0x18, 0x76, 0x04, 0xf2, 0x5f, 0x2e, 0x49}};
+  const ICoreWebView2NavigationStartingEventArgsVtbl* vtbl;
+};
+
+// clang-format on
+
+// The layout, slot by slot.
+static_assert(offsetof(ICoreWebView2EnvironmentVtbl, CreateCoreWebView2Controller) == slot(3));
+static_assert(sizeof(ICoreWebView2EnvironmentVtbl) == slot(8));
+
+static_assert(offsetof(ICoreWebView2ControllerVtbl, put_IsVisible) == slot(4));
+static_assert(offsetof(ICoreWebView2ControllerVtbl, put_Bounds) == slot(6));
+static_assert(offsetof(ICoreWebView2ControllerVtbl, MoveFocus) == slot(12));
+static_assert(offsetof(ICoreWebView2ControllerVtbl, NotifyParentWindowPositionChanged) == slot(23));
+static_assert(offsetof(ICoreWebView2ControllerVtbl, Close) == slot(24));
+static_assert(offsetof(ICoreWebView2ControllerVtbl, get_CoreWebView2) == slot(25));
+static_assert(sizeof(ICoreWebView2ControllerVtbl) == slot(26));
+
+static_assert(offsetof(ICoreWebView2Vtbl, get_Source) == slot(4));
+static_assert(offsetof(ICoreWebView2Vtbl, Navigate) == slot(5));
+static_assert(offsetof(ICoreWebView2Vtbl, add_NavigationStarting) == slot(7));
+static_assert(offsetof(ICoreWebView2Vtbl, AddScriptToExecuteOnDocumentCreated) == slot(27));
+static_assert(offsetof(ICoreWebView2Vtbl, ExecuteScript) == slot(29));
+static_assert(offsetof(ICoreWebView2Vtbl, Reload) == slot(31));
+static_assert(offsetof(ICoreWebView2Vtbl, PostWebMessageAsString) == slot(33));
+static_assert(offsetof(ICoreWebView2Vtbl, add_WebMessageReceived) == slot(34));
+static_assert(sizeof(ICoreWebView2Vtbl) == slot(61));
+
+static_assert(offsetof(ICoreWebView2WebMessageReceivedEventArgsVtbl, get_Source) == slot(3));
+static_assert(offsetof(ICoreWebView2WebMessageReceivedEventArgsVtbl, get_WebMessageAsJson) == slot(4));
+static_assert(offsetof(ICoreWebView2WebMessageReceivedEventArgsVtbl, TryGetWebMessageAsString) == slot(5));
+static_assert(sizeof(ICoreWebView2WebMessageReceivedEventArgsVtbl) == slot(6));
+
+static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_Uri) == slot(3));
+static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_Cancel) == slot(7));
+static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, put_Cancel) == slot(8));
+static_assert(sizeof(ICoreWebView2NavigationStartingEventArgsVtbl) == slot(10));
+
+// Each handler we implement: IUnknown, then Invoke at slot 3, and nothing else.
+template <class Handler>
+constexpr bool has_handler_layout() {
+  return offsetof(typename Handler::Vtbl, Invoke) == slot(3) && sizeof(typename Handler::Vtbl) == slot(4) &&
+         sizeof(Handler) == sizeof(void*);
+}
+static_assert(has_handler_layout<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>());
+static_assert(has_handler_layout<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>());
+static_assert(has_handler_layout<ICoreWebView2ExecuteScriptCompletedHandler>());
+static_assert(has_handler_layout<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>());
+static_assert(has_handler_layout<ICoreWebView2WebMessageReceivedEventHandler>());
+static_assert(has_handler_layout<ICoreWebView2NavigationStartingEventHandler>());
+
+// An interface pointer is the address of its vtable pointer and nothing more.
+static_assert(sizeof(ICoreWebView2) == sizeof(void*) && sizeof(ICoreWebView2Controller) == sizeof(void*));
+static_assert(sizeof(ICoreWebView2Environment) == sizeof(void*));
+static_assert(sizeof(EventRegistrationToken) == 8);
+
+}  // namespace orvane::desktop::win32::webview2

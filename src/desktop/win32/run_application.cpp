@@ -1,0 +1,63 @@
+// The Win32 backend as the program's facility: the UI thread's apartment and
+// message loop, and the run from start-up to the process's end.
+#include <objbase.h>
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "desktop/win32/runtime/environment_loader.h"
+#include "desktop/win32/ui_thread.h"
+#include "desktop/win32/wide_text.h"
+#include "desktop/win32/win32_app.h"
+#include "platform/diagnostics.h"
+
+namespace orvane::desktop {
+namespace win32 {
+namespace {
+
+[[noreturn]] void end_process(int code) {
+  // Worker threads may still be running: end the process without running
+  // static destructors under their feet. Only the output streams are flushed:
+  // flushing all would wait for the lock of a stream a worker is blocked reading.
+  std::fflush(stdout);
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
+// A program started from Explorer has no standard error: its message would reach no one.
+bool has_standard_error() {
+  const HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
+  return errors != nullptr && errors != INVALID_HANDLE_VALUE;
+}
+
+[[noreturn]] void fail_setup(const std::string& error, const std::string& product_name) {
+  platform::write_diagnostic("setup failed: " + error);
+  if (!has_standard_error())
+    ::MessageBoxW(nullptr, to_wide(error).c_str(), to_wide(product_name).c_str(), MB_OK | MB_ICONERROR);
+  end_process(EXIT_FAILURE);
+}
+
+}  // namespace
+
+Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions options) {
+  // One single-threaded apartment: the runtime calls back on the thread that made the web view.
+  if (const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE); FAILED(com))
+    return Status::failure("COM cannot start on the UI thread: " + hresult_text(com));
+  if (const Status bound = bind_ui_thread(); !bound.ok()) return bound;
+  const auto app = std::make_shared<Win32App>(config, std::move(options));
+  if (const Status started = app->start(std::move(hooks)); !started.ok())
+    fail_setup(started.error(), config.identity.product_name);
+  const int code = app->run_event_loop();
+  end_ui_thread();
+  app->close_all();
+  end_process(code);
+}
+
+}  // namespace win32
+
+Status run_application(const AppConfig& config, AppHooks hooks) {
+  return win32::run_application(config, std::move(hooks), {});
+}
+
+}  // namespace orvane::desktop

@@ -1,0 +1,29 @@
+#include "desktop/win32/system_services.h"
+
+#include <windows.h>
+// After windows.h, whose types it uses.
+#include <shellapi.h>
+
+#include "platform/win32/text.h"
+
+namespace orvane::desktop::win32 {
+
+bool open_with_default_handler(const std::string& url) {
+  const auto wide = platform::win32::widen(url);
+  if (!wide) return false;
+  SHELLEXECUTEINFOW execute{};
+  execute.cbSize = sizeof execute;
+  // NOASYNC: the call may come from a thread that ends soon after; the
+  // association's program must be started before it returns.
+  execute.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  execute.lpVerb = L"open";
+  execute.lpFile = wide->c_str();
+  execute.nShow = SW_SHOWNORMAL;
+  return ::ShellExecuteExW(&execute) != FALSE;
+}
+
+bridge::Services system_services() {
+  return {.open_url = open_with_default_handler, .facility_version = "Win32, WebView2"};
+}
+
+}  // namespace orvane::desktop::win32

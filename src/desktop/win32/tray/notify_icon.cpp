@@ -1,0 +1,174 @@
+#include "desktop/win32/tray/notify_icon.h"
+
+#include <algorithm>
+
+#include "desktop/win32/icon_image.h"
+#include "desktop/win32/wide_text.h"
+
+namespace orvane::desktop::win32 {
+namespace {
+
+constexpr const wchar_t* TRAY_WINDOW_CLASS = L"OrvaneTrayWindow";
+constexpr UINT ICON_MESSAGE = WM_APP + 2;
+constexpr UINT ICON_ID = 1;
+
+using Kind = TrayEvent::Kind;
+using Button = TrayEvent::Button;
+using State = TrayEvent::ButtonState;
+
+void register_class(HINSTANCE instance, WNDPROC procedure) {
+  WNDCLASSEXW window_class{};
+  window_class.cbSize = sizeof window_class;
+  window_class.lpfnWndProc = procedure;
+  window_class.hInstance = instance;
+  window_class.lpszClassName = TRAY_WINDOW_CLASS;
+  ::RegisterClassExW(&window_class);  // fails harmlessly when already registered
+}
+
+}  // namespace
+
+TrayShell system_tray_shell() {
+  return {.notify = [](DWORD message, NOTIFYICONDATAW& data) { return ::Shell_NotifyIconW(message, &data) != FALSE; },
+          .show_menu = show_popup_menu};
+}
+
+std::optional<TrayEvent> tray_event_for(UINT mouse_message) {
+  switch (mouse_message) {
+    case WM_LBUTTONDOWN:
+      return TrayEvent{Kind::click, Button::left, State::down};
+    case WM_LBUTTONUP:
+      return TrayEvent{Kind::click, Button::left, State::up};
+    case WM_RBUTTONDOWN:
+      return TrayEvent{Kind::click, Button::right, State::down};
+    case WM_RBUTTONUP:
+      return TrayEvent{Kind::click, Button::right, State::up};
+    case WM_MBUTTONDOWN:
+      return TrayEvent{Kind::click, Button::middle, State::down};
+    case WM_MBUTTONUP:
+      return TrayEvent{Kind::click, Button::middle, State::up};
+    case WM_LBUTTONDBLCLK:
+      return TrayEvent{Kind::double_click, Button::left, State::up};
+    case WM_RBUTTONDBLCLK:
+      return TrayEvent{Kind::double_click, Button::right, State::up};
+    case WM_MBUTTONDBLCLK:
+      return TrayEvent{Kind::double_click, Button::middle, State::up};
+    case WM_MOUSEMOVE:
+      return TrayEvent{Kind::move, Button::left, State::up};
+  }
+  return std::nullopt;
+}
+
+std::wstring tooltip_text(const std::string& text) {
+  constexpr size_t MAX_UNITS = ARRAYSIZE(NOTIFYICONDATAW{}.szTip) - 1;
+  std::wstring wide = to_wide(text);
+  if (wide.size() <= MAX_UNITS) return wide;
+  size_t cut = MAX_UNITS;
+  if (IS_HIGH_SURROGATE(wide[cut - 1])) --cut;  // its low half would be cut off
+  wide.resize(cut);
+  return wide;
+}
+
+NotifyIcon::NotifyIcon(const TrayConfig& config, Handlers handlers, TrayShell shell)
+    : handlers_(std::move(handlers)),
+      shell_(std::move(shell)),
+      menu_on_left_click_(config.menu_on_left_click),
+      // Explorer broadcasts it when it starts again, with a notification area empty of our icon.
+      taskbar_created_(::RegisterWindowMessageW(L"TaskbarCreated")) {}
+
+std::unique_ptr<NotifyIcon> NotifyIcon::create(const TrayConfig& config, Handlers handlers, TrayShell shell,
+                                               std::string& error) {
+  std::unique_ptr<NotifyIcon> icon(new NotifyIcon(config, std::move(handlers), std::move(shell)));
+  icon->menu_ = PopupMenu::create(config.menu, error);
+  if (!icon->menu_) return nullptr;
+  icon->icon_ = icon_from_rgba(config.icon);
+  if (icon->icon_ == nullptr) {
+    error = "the tray icon's image is empty or malformed";
+    return nullptr;
+  }
+  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
+  register_class(instance, procedure);
+  // A hidden top-level window, not a message-only one: those miss the TaskbarCreated broadcast.
+  ::CreateWindowExW(0, TRAY_WINDOW_CLASS, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, icon.get());
+  if (icon->window_ == nullptr) {
+    error = "cannot create the tray icon's window, error " + std::to_string(::GetLastError());
+    return nullptr;
+  }
+  icon->describe(config.tooltip);
+  if (!icon->add()) {
+    error = "the notification area refused the icon \"" + config.id + "\"";
+    return nullptr;
+  }
+  return icon;
+}
+
+NotifyIcon::~NotifyIcon() {
+  if (window_ != nullptr) {
+    // Removed before its window goes: an icon left behind lingers until the pointer passes over it.
+    shell_.notify(NIM_DELETE, data_);
+    ::DestroyWindow(window_);
+  }
+  if (icon_ != nullptr) ::DestroyIcon(icon_);
+}
+
+void NotifyIcon::describe(const std::string& tooltip) {
+  data_.cbSize = sizeof data_;
+  data_.hWnd = window_;
+  data_.uID = ICON_ID;
+  data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data_.uCallbackMessage = ICON_MESSAGE;
+  data_.hIcon = icon_;
+  write_tooltip(tooltip);
+}
+
+bool NotifyIcon::add() { return shell_.notify(NIM_ADD, data_); }
+
+void NotifyIcon::write_tooltip(const std::string& text) {
+  const std::wstring tip = tooltip_text(text);
+  std::fill(std::begin(data_.szTip), std::end(data_.szTip), L'\0');
+  std::copy(tip.begin(), tip.end(), data_.szTip);
+}
+
+void NotifyIcon::set_tooltip(const std::string& text) {
+  write_tooltip(text);
+  shell_.notify(NIM_MODIFY, data_);
+}
+
+void NotifyIcon::on_pointer(UINT mouse_message) {
+  const auto event = tray_event_for(mouse_message);
+  if (!event) return;
+  if (handlers_.pointer) handlers_.pointer(*event);
+  const bool release = event->kind == Kind::click && event->state == State::up;
+  if (release && (event->button == Button::right || (event->button == Button::left && menu_on_left_click_)))
+    open_menu();
+}
+
+void NotifyIcon::open_menu() {
+  POINT pointer{};
+  ::GetCursorPos(&pointer);
+  const auto item = menu_->item_for(shell_.show_menu(menu_->handle(), pointer, window_));
+  if (item && handlers_.menu_chosen) handlers_.menu_chosen(*item);
+}
+
+LRESULT CALLBACK NotifyIcon::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<NotifyIcon*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->window_ = window;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<NotifyIcon*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self != nullptr && message == ICON_MESSAGE && wparam == ICON_ID) {
+    self->on_pointer(LOWORD(lparam));
+    return 0;
+  }
+  if (self != nullptr && message == self->taskbar_created_ && self->taskbar_created_ != 0) {
+    self->add();
+    return 0;
+  }
+  if (self != nullptr && message == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->window_ = nullptr;
+  }
+  return ::DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace orvane::desktop::win32

@@ -1,0 +1,15 @@
+#include "desktop/win32/tray/tray_icon_handle.h"
+
+#include "desktop/win32/ui_thread.h"
+
+namespace orvane::desktop::win32 {
+
+Status TrayIconHandle::set_tooltip(const std::string& text) {
+  return run_on_ui_thread([&] {
+    if (!icon_) return Status::failure("the tray icon is gone");
+    icon_->set_tooltip(text);
+    return Status::success();
+  });
+}
+
+}  // namespace orvane::desktop::win32

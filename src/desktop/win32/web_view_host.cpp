@@ -1,0 +1,209 @@
+#include "desktop/win32/web_view_host.h"
+
+#include <optional>
+
+#include "desktop/win32/com/callback.h"
+#include "desktop/win32/navigation_rule.h"
+#include "desktop/win32/runtime/environment_loader.h"
+
+namespace orvane::desktop::win32 {
+
+using com::ComRef;
+using com::make_callback;
+using Stage = WebViewHost::Stage;
+using webview2::EventRegistrationToken;
+using webview2::ICoreWebView2;
+using webview2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+using webview2::ICoreWebView2Controller;
+using webview2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
+using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+using webview2::ICoreWebView2Environment;
+using webview2::ICoreWebView2ExecuteScriptCompletedHandler;
+using webview2::ICoreWebView2NavigationStartingEventArgs;
+using webview2::ICoreWebView2NavigationStartingEventHandler;
+using webview2::ICoreWebView2WebMessageReceivedEventArgs;
+using webview2::ICoreWebView2WebMessageReceivedEventHandler;
+using webview2::MOVE_FOCUS_PROGRAMMATIC;
+
+struct WebViewHost::Core : std::enable_shared_from_this<Core> {
+  explicit Core(Options options) : options(std::move(options)) {}
+
+  void environment_created(HRESULT result, ICoreWebView2Environment* environment);
+  void controller_created(HRESULT result, ICoreWebView2Controller* created);
+  Status attach_web_view();
+  void script_added(HRESULT result, LPCWSTR id);
+  void message_received(ICoreWebView2WebMessageReceivedEventArgs* args);
+  void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
+  void send(const std::wstring& message);
+  void fail(const Status& failure);
+  void close();
+
+  const Options options;
+  Stage stage = Stage::idle;
+  std::optional<RECT> area;
+  ComRef<ICoreWebView2Controller> controller;
+  ComRef<ICoreWebView2> web_view;
+};
+
+namespace {
+
+using Core = WebViewHost::Core;
+
+// The handlers hold the host weakly: the runtime may call them after it is gone.
+template <class Handler, class... Args>
+ComRef<Handler> handler_for(const std::shared_ptr<Core>& core, void (Core::*step)(Args...)) {
+  return make_callback<Handler>([weak = std::weak_ptr<Core>(core), step](auto... args) {
+    if (const auto alive = weak.lock()) ((*alive).*step)(args...);
+    return S_OK;
+  });
+}
+
+template <class Handler, class... Args>
+ComRef<Handler> event_handler_for(const std::shared_ptr<Core>& core, void (Core::*step)(Args...)) {
+  return make_callback<Handler>([weak = std::weak_ptr<Core>(core), step](ICoreWebView2*, auto* args) {
+    if (const auto alive = weak.lock()) ((*alive).*step)(args);
+    return S_OK;
+  });
+}
+
+Status failed_call(const char* what, HRESULT result) {
+  return runtime_failure(std::string(what) + " failed with " + hresult_text(result));
+}
+
+}  // namespace
+
+void Core::environment_created(HRESULT result, ICoreWebView2Environment* environment) {
+  if (stage != Stage::creating_environment) return;
+  if (FAILED(result) || environment == nullptr)
+    return fail(runtime_failure("the runtime made no environment: " + hresult_text(result)));
+  stage = Stage::creating_controller;
+  auto handler = handler_for<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(shared_from_this(),
+                                                                                        &Core::controller_created);
+  const HRESULT asked = environment->vtbl->CreateCoreWebView2Controller(environment, options.parent, handler.get());
+  if (FAILED(asked)) fail(failed_call("CreateCoreWebView2Controller", asked));
+}
+
+void Core::controller_created(HRESULT result, ICoreWebView2Controller* created) {
+  if (stage != Stage::creating_controller) return;
+  if (FAILED(result) || created == nullptr)
+    return fail(runtime_failure("the runtime made no web view: " + hresult_text(result)));
+  // An argument of the call: ours to keep only with a reference of our own.
+  controller = ComRef<ICoreWebView2Controller>::retain(created);
+  if (const Status attached = attach_web_view(); !attached.ok()) return fail(attached);
+  if (area) controller->vtbl->put_Bounds(controller.get(), *area);
+  controller->vtbl->put_IsVisible(controller.get(), TRUE);
+  stage = Stage::adding_script;
+  auto handler = handler_for<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(shared_from_this(),
+                                                                                               &Core::script_added);
+  const HRESULT asked = web_view->vtbl->AddScriptToExecuteOnDocumentCreated(
+      web_view.get(), options.document_script.c_str(), handler.get());
+  if (FAILED(asked)) fail(failed_call("AddScriptToExecuteOnDocumentCreated", asked));
+}
+
+Status Core::attach_web_view() {
+  ICoreWebView2* raw = nullptr;
+  const HRESULT got = controller->vtbl->get_CoreWebView2(controller.get(), &raw);
+  web_view = ComRef<ICoreWebView2>::adopt(raw);
+  if (FAILED(got) || !web_view) return failed_call("get_CoreWebView2", FAILED(got) ? got : E_POINTER);
+  EventRegistrationToken token{};
+  auto messages =
+      event_handler_for<ICoreWebView2WebMessageReceivedEventHandler>(shared_from_this(), &Core::message_received);
+  if (const HRESULT added = web_view->vtbl->add_WebMessageReceived(web_view.get(), messages.get(), &token);
+      FAILED(added))
+    return failed_call("add_WebMessageReceived", added);
+  auto navigations =
+      event_handler_for<ICoreWebView2NavigationStartingEventHandler>(shared_from_this(), &Core::navigation_starting);
+  if (const HRESULT added = web_view->vtbl->add_NavigationStarting(web_view.get(), navigations.get(), &token);
+      FAILED(added))
+    return failed_call("add_NavigationStarting", added);
+  return Status::success();
+}
+
+// The first page loads only once the script is in place, so that it runs there too.
+void Core::script_added(HRESULT result, LPCWSTR) {
+  if (stage != Stage::adding_script) return;
+  if (FAILED(result)) return fail(failed_call("AddScriptToExecuteOnDocumentCreated", result));
+  if (const HRESULT asked = web_view->vtbl->Navigate(web_view.get(), options.url.c_str()); FAILED(asked))
+    return fail(failed_call("Navigate", asked));
+  stage = Stage::ready;
+  if (options.on_settled) options.on_settled(Status::success());
+}
+
+void Core::message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {
+  LPWSTR source = nullptr;
+  LPWSTR text = nullptr;
+  const bool has_source = SUCCEEDED(args->vtbl->get_Source(args, &source));
+  const std::wstring page = com::take_string(source);
+  // Fails for anything but a string message, which no relay of ours sends.
+  const bool is_text = SUCCEEDED(args->vtbl->TryGetWebMessageAsString(args, &text));
+  const std::wstring message = com::take_string(text);
+  if (!has_source || !is_text || !options.on_message) return;
+  options.on_message(page, message, [weak = weak_from_this()](const std::wstring& reply) {
+    if (const auto alive = weak.lock()) alive->send(reply);
+  });
+}
+
+void Core::navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
+  BOOL cancelled = FALSE;
+  if (SUCCEEDED(args->vtbl->get_Cancel(args, &cancelled)) && cancelled) return;
+  LPWSTR uri = nullptr;
+  const bool known = SUCCEEDED(args->vtbl->get_Uri(args, &uri));
+  if (!known || !stays_in_web_view(com::take_string(uri))) args->vtbl->put_Cancel(args, TRUE);
+}
+
+void Core::send(const std::wstring& message) {
+  if (stage == Stage::ready) web_view->vtbl->PostWebMessageAsString(web_view.get(), message.c_str());
+}
+
+void Core::fail(const Status& failure) {
+  if (stage == Stage::ready || stage == Stage::failed) return;
+  stage = Stage::failed;
+  close();
+  if (options.on_settled) options.on_settled(failure);
+}
+
+void Core::close() {
+  web_view.reset();
+  if (controller) controller->vtbl->Close(controller.get());
+  controller.reset();
+}
+
+WebViewHost::WebViewHost(Options options) : core_(std::make_shared<Core>(std::move(options))) {}
+
+WebViewHost::~WebViewHost() { core_->close(); }
+
+void WebViewHost::start(const EnvironmentStarter& start) {
+  if (core_->stage != Stage::idle) return;
+  core_->stage = Stage::creating_environment;
+  auto handler =
+      handler_for<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(core_, &Core::environment_created);
+  if (const Status started = start(handler.get()); !started.ok()) core_->fail(started);
+}
+
+void WebViewHost::give_up(const std::string& reason) { core_->fail(runtime_failure(reason)); }
+
+Stage WebViewHost::stage() const { return core_->stage; }
+
+void WebViewHost::fit(const RECT& area) {
+  core_->area = area;
+  if (core_->controller) core_->controller->vtbl->put_Bounds(core_->controller.get(), area);
+}
+
+void WebViewHost::window_moved() {
+  if (core_->controller) core_->controller->vtbl->NotifyParentWindowPositionChanged(core_->controller.get());
+}
+
+void WebViewHost::take_focus() {
+  if (core_->stage == Stage::ready)
+    core_->controller->vtbl->MoveFocus(core_->controller.get(), MOVE_FOCUS_PROGRAMMATIC);
+}
+
+Status WebViewHost::run_script(const std::wstring& script) {
+  if (core_->stage != Stage::ready) return Status::failure("the web view is not ready");
+  // The result is not wanted, but a handler is always given: the runtime's documentation does not promise to take none.
+  auto ignore = make_callback<ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) { return S_OK; });
+  const HRESULT asked = core_->web_view->vtbl->ExecuteScript(core_->web_view.get(), script.c_str(), ignore.get());
+  return SUCCEEDED(asked) ? Status::success() : Status::failure("ExecuteScript failed with " + hresult_text(asked));
+}
+
+}  // namespace orvane::desktop::win32

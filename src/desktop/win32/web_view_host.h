@@ -1,0 +1,65 @@
+// The web view of one window, from the runtime's first callback to a page on
+// screen: environment, controller, document script, first navigation. Every
+// step waits for the runtime's answer to the one before; any failure on the
+// way is final. UI thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/status.h"
+#include "desktop/win32/app_window.h"
+#include "desktop/win32/com/webview2.h"
+
+namespace orvane::desktop::win32 {
+
+// Asks the runtime for an environment, whose outcome comes to `handler`.
+using EnvironmentStarter =
+    std::function<Status(webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler)>;
+
+class WebViewHost final : public WindowContent {
+ public:
+  enum class Stage { idle, creating_environment, creating_controller, adding_script, ready, failed };
+
+  // Sends a message to the page; does nothing once the web view is gone. UI thread only.
+  using Reply = std::function<void(const std::wstring& message)>;
+  // Takes a string message from the top-level document whose address the runtime reports as `source`.
+  using MessageHandler = std::function<void(const std::wstring& source, const std::wstring& message, Reply reply)>;
+
+  struct Options {
+    HWND parent = nullptr;
+    std::wstring url = {};
+    std::wstring document_script = {};
+    MessageHandler on_message = {};
+    // Called once: the web view shows its first page, or failed for good.
+    std::function<void(const Status& outcome)> on_settled = {};
+  };
+
+  explicit WebViewHost(Options options);
+  // Closes the web view; the runtime's later callbacks find nothing to act on.
+  ~WebViewHost() override;
+  WebViewHost(const WebViewHost&) = delete;
+  WebViewHost& operator=(const WebViewHost&) = delete;
+
+  // Asks for the environment through `start`; a refusal fails the host at once.
+  void start(const EnvironmentStarter& start);
+  // Fails the host with `reason`, unless it is ready or has failed already.
+  void give_up(const std::string& reason);
+  Stage stage() const;
+
+  void fit(const RECT& area) override;
+  void window_moved() override;
+  void take_focus() override;
+  Status run_script(const std::wstring& script) override;
+
+  // The host's state, which the runtime's callbacks hold weakly (defined in the .cpp).
+  struct Core;
+
+ private:
+  std::shared_ptr<Core> core_;
+};
+
+}  // namespace orvane::desktop::win32

@@ -1,0 +1,183 @@
+#include "desktop/win32/win32_app.h"
+
+#include <cstdlib>
+#include <utility>
+
+#include "desktop/win32/icon_image.h"
+#include "desktop/win32/page_bridge.h"
+#include "desktop/win32/page_scripts.h"
+#include "desktop/win32/runtime/environment_loader.h"
+#include "desktop/win32/system_services.h"
+#include "desktop/win32/ui_thread.h"
+#include "desktop/win32/wide_text.h"
+
+namespace orvane::desktop::win32 {
+namespace {
+
+using std::chrono::duration_cast;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+EnvironmentStarter installed_runtime(const Identity& identity) {
+  const std::string application = identity.identifier.empty() ? identity.product_name : identity.identifier;
+  EnvironmentRequest request{.program_directory = program_directory(),
+                             .user_data_folder = user_data_folder_for(application)};
+  return [request](webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
+    return start_environment(request, handler);
+  };
+}
+
+bridge::Services services_for(const BackendOptions& options) {
+  bridge::Services services = system_services();
+  if (options.open_url) services.open_url = options.open_url;
+  return services;
+}
+
+// Dispatches the messages that arrive within `wait`, returning after the first batch.
+void pump_messages(milliseconds wait) {
+  ::MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(wait.count()), QS_ALLINPUT);
+  MSG message;
+  while (::PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+}  // namespace
+
+Win32App::Win32App(const AppConfig& config, BackendOptions options)
+    : config_(config),
+      options_(std::move(options)),
+      bridge_(std::make_shared<BridgeWorker>(config, services_for(options_))) {}
+
+Win32App::~Win32App() { close_all(); }
+
+Status Win32App::start(AppHooks hooks) {
+  small_icon_ = icon_from_rgba(config_.window_icon);
+  for (const auto& window : config_.windows)
+    if (const Status opened = open_window(window, hooks); !opened.ok()) return opened;
+  if (const Status shown = wait_for_web_views(); !shown.ok()) return shown;
+  return hooks.setup ? hooks.setup(shared_from_this()) : Status::success();
+}
+
+Status Win32App::open_window(const WindowConfig& config, const AppHooks& hooks) {
+  if (window(config.label)) return Status::failure("two windows are labelled \"" + config.label + "\"");
+  std::string error;
+  auto opened = AppWindow::create(config, small_icon_, hooks.on_window_event, error);
+  if (!opened) return Status::failure(error);
+  auto outcome = std::make_shared<std::optional<Status>>();
+  auto host = std::make_unique<WebViewHost>(
+      WebViewHost::Options{.parent = opened->handle(),
+                           .url = to_wide(config.url),
+                           .document_script = document_script(hooks.open_links_externally),
+                           .on_message = page_message_handler(bridge_, config.label),
+                           .on_settled = [outcome](const Status& settled) { *outcome = settled; }});
+  host->start(options_.start_environment ? options_.start_environment : installed_runtime(config_.identity));
+  // A runtime that is plainly missing shows no window at all.
+  if (*outcome && !(*outcome)->ok())
+    return Status::failure("cannot create the window \"" + config.label + "\": " + (*outcome)->error());
+  openings_.push_back({config.label, host.get(), outcome});
+  opened->hold(std::move(host));
+  opened->present();
+  std::lock_guard lock(mutex_);
+  windows_.emplace(config.label, std::move(opened));
+  return Status::success();
+}
+
+Status Win32App::wait_for_web_views() {
+  const auto deadline = steady_clock::now() + options_.runtime_patience;
+  const auto settled = [this] {
+    for (const auto& opening : openings_)
+      if (!*opening.outcome) return false;
+    return true;
+  };
+  while (!settled()) {
+    const auto left = duration_cast<milliseconds>(deadline - steady_clock::now());
+    if (left.count() <= 0) {
+      for (const auto& opening : openings_)
+        opening.host->give_up("the runtime did not answer within " +
+                              std::to_string(duration_cast<seconds>(options_.runtime_patience).count()) + " s");
+      break;
+    }
+    pump_messages(left);
+  }
+  for (const auto& opening : openings_)
+    if (!(*opening.outcome)->ok())
+      return Status::failure("cannot create the window \"" + opening.label + "\": " + (*opening.outcome)->error());
+  openings_.clear();
+  return Status::success();
+}
+
+int Win32App::run_event_loop() {
+  MSG message;
+  for (;;) {
+    const BOOL got = ::GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0) return static_cast<int>(message.wParam);
+    if (got == -1) return EXIT_FAILURE;
+    ::TranslateMessage(&message);
+    ::DispatchMessageW(&message);
+  }
+}
+
+void Win32App::close_all() {
+  decltype(windows_) closing;
+  decltype(trays_) removing;
+  {
+    std::lock_guard lock(mutex_);
+    closing.swap(windows_);
+    removing.swap(trays_);
+  }
+  // The icons first: each leaves the notification area before its own window goes.
+  for (auto& [id, icon] : removing) icon->remove();
+  for (auto& [label, window] : closing) window->close();
+  openings_.clear();
+  if (small_icon_ != nullptr) ::DestroyIcon(std::exchange(small_icon_, nullptr));
+}
+
+WindowHandle Win32App::window(std::string_view label) {
+  std::lock_guard lock(mutex_);
+  const auto found = windows_.find(label);
+  return found == windows_.end() ? nullptr : found->second;
+}
+
+Status Win32App::create_tray(TrayConfig config) {
+  return run_on_ui_thread([&] {
+    if (tray(config.id)) return Status::failure("a tray icon \"" + config.id + "\" exists already");
+    std::string error;
+    auto icon = NotifyIcon::create(config, tray_handlers(config),
+                                   options_.tray_shell.notify ? options_.tray_shell : system_tray_shell(), error);
+    if (!icon) return Status::failure("cannot create the tray icon: " + error);
+    std::lock_guard lock(mutex_);
+    trays_.emplace(config.id, std::make_shared<TrayIconHandle>(std::move(icon)));
+    return Status::success();
+  });
+}
+
+TrayHandle Win32App::tray(std::string_view id) {
+  std::lock_guard lock(mutex_);
+  const auto found = trays_.find(id);
+  return found == trays_.end() ? nullptr : found->second;
+}
+
+Status Win32App::request_exit(int code) {
+  // The loop ends once the posted request is dispatched, after the caller's handler returns.
+  if (post_to_ui_thread([code] { ::PostQuitMessage(code); })) return Status::success();
+  return Status::failure("the event loop has ended");
+}
+
+// The icon's events reach the application's handlers; the handlers hold the
+// application only while they run.
+NotifyIcon::Handlers Win32App::tray_handlers(const TrayConfig& config) {
+  const std::weak_ptr<Win32App> self = weak_from_this();
+  return {.menu_chosen =
+              [self, on_menu = config.on_menu_event](const std::string& id) {
+                if (const auto app = self.lock(); app && on_menu) on_menu(app, id);
+              },
+          .pointer =
+              [self, on_tray = config.on_tray_event](const TrayEvent& event) {
+                if (const auto app = self.lock(); app && on_tray) on_tray(app, event);
+              }};
+}
+
+}  // namespace orvane::desktop::win32

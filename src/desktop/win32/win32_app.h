@@ -1,0 +1,77 @@
+// The Win32 and WebView2 backend of the desktop: the application, its windows
+// with their web views, its notification-area icons and its message loop.
+#pragma once
+
+#include <chrono>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/app.h"
+#include "desktop/win32/app_window.h"
+#include "desktop/win32/bridge_worker.h"
+#include "desktop/win32/tray/notify_icon.h"
+#include "desktop/win32/tray/tray_icon_handle.h"
+#include "desktop/win32/web_view_host.h"
+
+namespace orvane::desktop::win32 {
+
+// What a test program may put in place of the system's parts.
+struct BackendOptions {
+  // Default: the installed runtime (or a WebView2Loader.dll beside the program).
+  EnvironmentStarter start_environment = {};
+  // Default: the system's URL handler.
+  std::function<bool(const std::string& url)> open_url = {};
+  // Default: the real notification area and popup menus.
+  TrayShell tray_shell = {};
+  // How long start-up waits for the web views before giving up on the runtime.
+  std::chrono::milliseconds runtime_patience = std::chrono::seconds(60);
+};
+
+class Win32App final : public App, public std::enable_shared_from_this<Win32App> {
+ public:
+  Win32App(const AppConfig& config, BackendOptions options);
+  ~Win32App() override;
+
+  // Opens the configured windows, waits until their web views show a page,
+  // then calls the setup hook. UI thread, bound first; an error is fatal.
+  Status start(AppHooks hooks);
+  // Dispatches the UI thread's messages until an exit request; gives its code.
+  int run_event_loop();
+  // Takes the icons out of the notification area and closes the windows. UI thread.
+  void close_all();
+
+  WindowHandle window(std::string_view label) override;
+  Status create_tray(TrayConfig config) override;
+  TrayHandle tray(std::string_view id) override;
+  Status request_exit(int code) override;
+
+ private:
+  Status open_window(const WindowConfig& config, const AppHooks& hooks);
+  Status wait_for_web_views();
+  NotifyIcon::Handlers tray_handlers(const TrayConfig& config);
+
+  const AppConfig config_;
+  const BackendOptions options_;
+  const std::shared_ptr<BridgeWorker> bridge_;
+  // A window's web view from its opening until start() has seen it settle.
+  struct Opening {
+    std::string label;
+    WebViewHost* host;  // owned by its window
+    std::shared_ptr<std::optional<Status>> outcome;
+  };
+
+  HICON small_icon_ = nullptr;
+  std::vector<Opening> openings_;  // UI thread only
+  std::mutex mutex_;
+  std::map<std::string, std::shared_ptr<AppWindow>, std::less<>> windows_;
+  std::map<std::string, std::shared_ptr<TrayIconHandle>, std::less<>> trays_;
+};
+
+// run_application with the options above.
+Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions options);
+
+}  // namespace orvane::desktop::win32

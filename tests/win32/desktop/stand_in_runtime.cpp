@@ -1,0 +1,229 @@
+#include "win32/desktop/stand_in_runtime.h"
+
+#include <objbase.h>
+
+#include <cstring>
+
+namespace orvane::test {
+namespace {
+
+using namespace webview2;
+
+// A copy the backend frees with CoTaskMemFree, as it must free the runtime's strings.
+LPWSTR runtime_string(const std::wstring& text) {
+  const size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+  auto* copy = static_cast<LPWSTR>(::CoTaskMemAlloc(bytes));
+  std::memcpy(copy, text.c_str(), bytes);
+  return copy;
+}
+
+class StandInMessageArgs : public StandIn<StandInMessageArgs, ICoreWebView2WebMessageReceivedEventArgs> {
+ public:
+  StandInMessageArgs(std::wstring source, std::optional<std::wstring> text)
+      : source_(std::move(source)), text_(std::move(text)) {
+    vtbl = &table;
+  }
+
+ private:
+  static HRESULT STDMETHODCALLTYPE get_source(ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* source) {
+    *source = runtime_string(of(self).source_);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE as_string(ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* text) {
+    *text = of(self).text_ ? runtime_string(*of(self).text_) : nullptr;
+    return of(self).text_ ? S_OK : E_INVALIDARG;
+  }
+  // Built at run time: only the slots the backend calls are filled, the others stay null.
+  static ICoreWebView2WebMessageReceivedEventArgsVtbl make_table() {
+    ICoreWebView2WebMessageReceivedEventArgsVtbl table{};
+    table.unknown = {&query, &add_ref, &release};
+    table.get_Source = &get_source;
+    table.TryGetWebMessageAsString = &as_string;
+    return table;
+  }
+  static inline const ICoreWebView2WebMessageReceivedEventArgsVtbl table = make_table();
+
+  std::wstring source_;
+  std::optional<std::wstring> text_;
+};
+
+class StandInNavigationArgs : public StandIn<StandInNavigationArgs, ICoreWebView2NavigationStartingEventArgs> {
+ public:
+  StandInNavigationArgs(std::wstring uri, bool cancelled) : cancel(cancelled), uri_(std::move(uri)) { vtbl = &table; }
+  BOOL cancel;
+
+ private:
+  static HRESULT STDMETHODCALLTYPE get_uri(ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* uri) {
+    *uri = runtime_string(of(self).uri_);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE get_cancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL* cancel) {
+    *cancel = of(self).cancel;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE put_cancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL cancel) {
+    of(self).cancel = cancel;
+    return S_OK;
+  }
+  static ICoreWebView2NavigationStartingEventArgsVtbl make_table() {
+    ICoreWebView2NavigationStartingEventArgsVtbl table{};
+    table.unknown = {&query, &add_ref, &release};
+    table.get_Uri = &get_uri;
+    table.get_Cancel = &get_cancel;
+    table.put_Cancel = &put_cancel;
+    return table;
+  }
+  static inline const ICoreWebView2NavigationStartingEventArgsVtbl table = make_table();
+
+  std::wstring uri_;
+};
+
+// The web view's slots, as static functions the vtable can point to.
+struct WebViewSlots {
+  using Self = ICoreWebView2;
+  static StandInWebView& of(Self* self) { return StandInWebView::of(self); }
+
+  static HRESULT STDMETHODCALLTYPE navigate(Self* self, LPCWSTR uri) {
+    of(self).navigations.emplace_back(uri);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE add_navigation_starting(Self* self,
+                                                           ICoreWebView2NavigationStartingEventHandler* handler,
+                                                           EventRegistrationToken* token) {
+    of(self).navigation_handler = ComRef<ICoreWebView2NavigationStartingEventHandler>::retain(handler);
+    token->value = 7;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE
+  add_script(Self* self, LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) {
+    of(self).scripts_added.emplace_back(script);
+    of(self).script_added_handler =
+        ComRef<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::retain(handler);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE execute_script(Self* self, LPCWSTR script,
+                                                  ICoreWebView2ExecuteScriptCompletedHandler* handler) {
+    of(self).scripts_run.emplace_back(script);
+    // The runtime answers later, from the message loop; the answer carries no result here.
+    if (handler != nullptr) handler->vtbl->Invoke(handler, S_OK, L"null");
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE post_string(Self* self, LPCWSTR message) {
+    of(self).posted.emplace_back(message);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE add_message_received(Self* self,
+                                                        ICoreWebView2WebMessageReceivedEventHandler* handler,
+                                                        EventRegistrationToken* token) {
+    if (FAILED(of(self).add_message_handler_result)) return of(self).add_message_handler_result;
+    of(self).message_handler = ComRef<ICoreWebView2WebMessageReceivedEventHandler>::retain(handler);
+    token->value = 8;
+    return S_OK;
+  }
+  static ICoreWebView2Vtbl make_table() {
+    ICoreWebView2Vtbl table{};
+    table.unknown = {&StandInWebView::query, &StandInWebView::add_ref, &StandInWebView::release};
+    table.Navigate = &navigate;
+    table.add_NavigationStarting = &add_navigation_starting;
+    table.AddScriptToExecuteOnDocumentCreated = &add_script;
+    table.ExecuteScript = &execute_script;
+    table.PostWebMessageAsString = &post_string;
+    table.add_WebMessageReceived = &add_message_received;
+    return table;
+  }
+  static inline const ICoreWebView2Vtbl table = make_table();
+};
+
+struct ControllerSlots {
+  using Self = ICoreWebView2Controller;
+  static StandInController& of(Self* self) { return StandInController::of(self); }
+
+  static HRESULT STDMETHODCALLTYPE put_visible(Self* self, BOOL visible) {
+    of(self).visibility.push_back(visible);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE put_bounds(Self* self, RECT bounds) {
+    of(self).bounds.push_back(bounds);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE move_focus(Self* self, int) {
+    ++of(self).focus_moves;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE note_position(Self* self) {
+    ++of(self).position_notes;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE close(Self* self) {
+    ++of(self).closes;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE get_web_view(Self* self, ICoreWebView2** web_view) {
+    *web_view = of(self).web_view;
+    if (*web_view == nullptr) return E_NOINTERFACE;
+    StandInWebView::add_ref(*web_view);
+    return S_OK;
+  }
+  static ICoreWebView2ControllerVtbl make_table() {
+    ICoreWebView2ControllerVtbl table{};
+    table.unknown = {&StandInController::query, &StandInController::add_ref, &StandInController::release};
+    table.put_IsVisible = &put_visible;
+    table.put_Bounds = &put_bounds;
+    table.MoveFocus = &move_focus;
+    table.NotifyParentWindowPositionChanged = &note_position;
+    table.Close = &close;
+    table.get_CoreWebView2 = &get_web_view;
+    return table;
+  }
+  static inline const ICoreWebView2ControllerVtbl table = make_table();
+};
+
+struct EnvironmentSlots {
+  using Self = ICoreWebView2Environment;
+  static HRESULT STDMETHODCALLTYPE
+  create_controller(Self* self, HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) {
+    auto& environment = StandInEnvironment::of(self);
+    environment.controller_parents.push_back(parent);
+    if (FAILED(environment.create_controller_result)) return environment.create_controller_result;
+    environment.controller_handler = ComRef<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::retain(handler);
+    return S_OK;
+  }
+  static ICoreWebView2EnvironmentVtbl make_table() {
+    ICoreWebView2EnvironmentVtbl table{};
+    table.unknown = {&StandInEnvironment::query, &StandInEnvironment::add_ref, &StandInEnvironment::release};
+    table.CreateCoreWebView2Controller = &create_controller;
+    return table;
+  }
+  static inline const ICoreWebView2EnvironmentVtbl table = make_table();
+};
+
+}  // namespace
+
+StandInWebView::StandInWebView() { vtbl = &WebViewSlots::table; }
+
+void StandInWebView::finish_adding_script(HRESULT result) {
+  const auto handler = std::move(script_added_handler);
+  if (handler) handler->vtbl->Invoke(handler.get(), result, L"script-1");
+}
+
+void StandInWebView::receive_message(const std::wstring& source, const std::optional<std::wstring>& text) {
+  StandInMessageArgs args(source, text);
+  if (message_handler) message_handler->vtbl->Invoke(message_handler.get(), this, &args);
+}
+
+bool StandInWebView::start_navigation(const std::wstring& uri, bool cancelled_already) {
+  StandInNavigationArgs args(uri, cancelled_already);
+  if (navigation_handler) navigation_handler->vtbl->Invoke(navigation_handler.get(), this, &args);
+  return args.cancel != FALSE;
+}
+
+StandInController::StandInController(StandInWebView* web_view) : web_view(web_view) { vtbl = &ControllerSlots::table; }
+
+StandInEnvironment::StandInEnvironment() { vtbl = &EnvironmentSlots::table; }
+
+void StandInEnvironment::finish_controller(HRESULT result, StandInController* controller) {
+  const auto handler = std::move(controller_handler);
+  if (handler) handler->vtbl->Invoke(handler.get(), result, controller);
+}
+
+}  // namespace orvane::test

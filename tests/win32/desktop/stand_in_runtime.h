@@ -1,0 +1,82 @@
+// Stand-ins for the WebView2 runtime's objects, built on our own declarations
+// (com/webview2.h): they record every call the backend makes and let a test
+// play the runtime's part, including its answers and events. Their
+// references are counted, never freed: the test owns them and checks that
+// whatever the backend took it gave back.
+#pragma once
+
+#include <windows.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/win32/com/com_ref.h"
+#include "desktop/win32/com/webview2.h"
+
+namespace orvane::test {
+
+namespace webview2 = desktop::win32::webview2;
+using desktop::win32::com::ComRef;
+
+// Reference counting for a stand-in; `references` starts with the test's own.
+template <class Derived, class Interface>
+struct StandIn : Interface {
+  ULONG references = 1;
+
+  static Derived& of(Interface* self) { return static_cast<Derived&>(*self); }
+  static HRESULT STDMETHODCALLTYPE query(Interface* self, const GUID& iid, void** object) {
+    *object = iid == Interface::iid ? self : nullptr;
+    if (*object != nullptr) add_ref(self);
+    return *object != nullptr ? S_OK : E_NOINTERFACE;
+  }
+  static ULONG STDMETHODCALLTYPE add_ref(Interface* self) { return ++of(self).references; }
+  static ULONG STDMETHODCALLTYPE release(Interface* self) { return --of(self).references; }
+};
+
+class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
+ public:
+  StandInWebView();
+
+  std::vector<std::wstring> navigations;
+  std::vector<std::wstring> scripts_added;
+  std::vector<std::wstring> scripts_run;
+  std::vector<std::wstring> posted;
+  HRESULT add_message_handler_result = S_OK;
+  ComRef<webview2::ICoreWebView2WebMessageReceivedEventHandler> message_handler;
+  ComRef<webview2::ICoreWebView2NavigationStartingEventHandler> navigation_handler;
+  ComRef<webview2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> script_added_handler;
+
+  // The runtime's answer to the last AddScriptToExecuteOnDocumentCreated.
+  void finish_adding_script(HRESULT result);
+  // A message from the top-level document at `source`: text, or (nothing) a non-string value.
+  void receive_message(const std::wstring& source, const std::optional<std::wstring>& text);
+  // A navigation of the top-level document to `uri`; true when the backend cancelled it.
+  bool start_navigation(const std::wstring& uri, bool cancelled_already = false);
+};
+
+class StandInController : public StandIn<StandInController, webview2::ICoreWebView2Controller> {
+ public:
+  explicit StandInController(StandInWebView* web_view);
+
+  StandInWebView* web_view;  // what get_CoreWebView2 gives; null makes it fail
+  std::vector<BOOL> visibility;
+  std::vector<RECT> bounds;
+  int focus_moves = 0;
+  int position_notes = 0;
+  int closes = 0;
+};
+
+class StandInEnvironment : public StandIn<StandInEnvironment, webview2::ICoreWebView2Environment> {
+ public:
+  StandInEnvironment();
+
+  HRESULT create_controller_result = S_OK;
+  std::vector<HWND> controller_parents;
+  ComRef<webview2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler> controller_handler;
+
+  // The runtime's answer to the last CreateCoreWebView2Controller.
+  void finish_controller(HRESULT result, StandInController* controller);
+};
+
+}  // namespace orvane::test

@@ -1,0 +1,270 @@
+// The web view host's way from an environment to a page on screen, played
+// against stand-ins of the runtime (stand_in_runtime.h).
+#include "desktop/win32/web_view_host.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "desktop/win32/runtime/environment_loader.h"
+#include "win32/desktop/stand_in_runtime.h"
+
+namespace orvane::desktop::win32 {
+namespace {
+
+using Stage = WebViewHost::Stage;
+using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+using EnvironmentHandler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+
+const HWND PARENT = reinterpret_cast<HWND>(0x1234);
+
+// A host in a window that never shows, with the runtime's part played by the test.
+class HostScene {
+ public:
+  HostScene() {
+    host.emplace(WebViewHost::Options{
+        .parent = PARENT,
+        .url = L"http://127.0.0.1:9876/",
+        .document_script = L"/* bridge */",
+        .on_message =
+            [this](const std::wstring& source, const std::wstring& message, WebViewHost::Reply reply) {
+              messages.emplace_back(source, message);
+              last_reply = std::move(reply);
+            },
+        .on_settled = [this](const Status& outcome) { settled.push_back(outcome); }});
+  }
+
+  // Starts the host with a starter that hands the runtime's handler to the test.
+  void start(Status starter_answer = Status::success()) {
+    host->start([this, starter_answer](EnvironmentHandler* handler) {
+      environment_handler = com::ComRef<EnvironmentHandler>::retain(handler);
+      return starter_answer;
+    });
+  }
+  void finish_environment(HRESULT result, webview2::ICoreWebView2Environment* made) {
+    environment_handler->vtbl->Invoke(environment_handler.get(), result, made);
+  }
+  // Plays the runtime from the environment to an added script: the page loads next.
+  void reach_script_stage() {
+    start();
+    finish_environment(S_OK, &environment);
+    environment.finish_controller(S_OK, &controller);
+    ASSERT_EQ(host->stage(), Stage::adding_script);
+  }
+  void reach_ready() {
+    reach_script_stage();
+    web_view.finish_adding_script(S_OK);
+    ASSERT_EQ(host->stage(), Stage::ready);
+  }
+  void expect_failed_with(const std::string& cause) {
+    EXPECT_EQ(host->stage(), Stage::failed);
+    ASSERT_EQ(settled.size(), 1u);
+    EXPECT_EQ(settled[0].error().rfind(INSTALL_RUNTIME_ADVICE, 0), 0u) << settled[0].error();
+    EXPECT_NE(settled[0].error().find(cause), std::string::npos) << settled[0].error();
+  }
+
+  HostScene(const HostScene&) = delete;
+  HostScene& operator=(const HostScene&) = delete;
+
+  test::StandInWebView web_view;
+  test::StandInController controller{&web_view};
+  test::StandInEnvironment environment;
+  std::optional<WebViewHost> host;
+  com::ComRef<EnvironmentHandler> environment_handler;
+  std::vector<Status> settled;
+  std::vector<std::pair<std::wstring, std::wstring>> messages;
+  WebViewHost::Reply last_reply;
+};
+
+TEST(WebViewHostStages, EachStepWaitsForTheRuntimesAnswerToTheOneBefore) {
+  HostScene scene;
+  scene.start();
+  EXPECT_EQ(scene.host->stage(), Stage::creating_environment);
+  scene.finish_environment(S_OK, &scene.environment);
+  EXPECT_EQ(scene.host->stage(), Stage::creating_controller);
+  EXPECT_EQ(scene.environment.controller_parents, std::vector<HWND>{PARENT});
+  scene.environment.finish_controller(S_OK, &scene.controller);
+  EXPECT_EQ(scene.host->stage(), Stage::adding_script);
+  EXPECT_EQ(scene.web_view.scripts_added, std::vector<std::wstring>{L"/* bridge */"});
+  EXPECT_TRUE(scene.web_view.navigations.empty()) << "the first page must not load before the script is in place";
+  EXPECT_TRUE(scene.settled.empty());
+  scene.web_view.finish_adding_script(S_OK);
+  EXPECT_EQ(scene.host->stage(), Stage::ready);
+  EXPECT_EQ(scene.web_view.navigations, std::vector<std::wstring>{L"http://127.0.0.1:9876/"});
+  ASSERT_EQ(scene.settled.size(), 1u);
+  EXPECT_TRUE(scene.settled[0].ok());
+}
+
+TEST(WebViewHostStages, TheWebViewIsVisibleWithItsEventsHeardAndFillsTheWindow) {
+  HostScene scene;
+  scene.host->fit({0, 0, 1400, 900});
+  scene.reach_ready();
+  EXPECT_EQ(scene.controller.visibility, std::vector<BOOL>{TRUE});
+  ASSERT_EQ(scene.controller.bounds.size(), 1u);
+  EXPECT_EQ(scene.controller.bounds[0].right, 1400);
+  EXPECT_EQ(scene.controller.bounds[0].bottom, 900);
+  EXPECT_TRUE(scene.web_view.message_handler);
+  EXPECT_TRUE(scene.web_view.navigation_handler);
+  scene.host->fit({0, 0, 1600, 1000});
+  EXPECT_EQ(scene.controller.bounds.back().right, 1600);
+  scene.host->window_moved();
+  scene.host->take_focus();
+  EXPECT_EQ(scene.controller.position_notes, 1);
+  EXPECT_EQ(scene.controller.focus_moves, 1);
+}
+
+TEST(WebViewHostStages, AFailureAtAnyStepIsFinalAndAdvisesInstallingTheRuntime) {
+  struct Case {
+    const char* name;
+    std::function<void(HostScene&)> play;
+    const char* cause;
+  };
+  const Case cases[] = {
+      {"starter refuses", [](auto& t) { t.start(runtime_failure("no runtime is registered")); },
+       "no runtime is registered"},
+      {"no environment",
+       [](auto& t) {
+         t.start();
+         t.finish_environment(E_FAIL, nullptr);
+       },
+       "0x80004005"},
+      {"environment error",
+       [](auto& t) {
+         t.start();
+         t.finish_environment(E_ACCESSDENIED, &t.environment);
+       },
+       "0x80070005"},
+      {"controller refused",
+       [](auto& t) {
+         t.environment.create_controller_result = E_OUTOFMEMORY;
+         t.start();
+         t.finish_environment(S_OK, &t.environment);
+       },
+       "CreateCoreWebView2Controller"},
+      {"no controller",
+       [](auto& t) {
+         t.start();
+         t.finish_environment(S_OK, &t.environment);
+         t.environment.finish_controller(E_ABORT, nullptr);
+       },
+       "0x80004004"},
+      {"no web view",
+       [](auto& t) {
+         t.controller.web_view = nullptr;
+         t.start();
+         t.finish_environment(S_OK, &t.environment);
+         t.environment.finish_controller(S_OK, &t.controller);
+       },
+       "get_CoreWebView2"},
+      {"messages refused",
+       [](auto& t) {
+         t.web_view.add_message_handler_result = E_FAIL;
+         t.start();
+         t.finish_environment(S_OK, &t.environment);
+         t.environment.finish_controller(S_OK, &t.controller);
+       },
+       "add_WebMessageReceived"},
+      {"script refused",
+       [](auto& t) {
+         t.reach_script_stage();
+         t.web_view.finish_adding_script(E_FAIL);
+       },
+       "AddScriptToExecuteOnDocumentCreated"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostScene scene;
+    c.play(scene);
+    scene.expect_failed_with(c.cause);
+    EXPECT_TRUE(scene.web_view.navigations.empty());
+    EXPECT_FALSE(scene.host->run_script(L"location.reload()").ok());
+  }
+}
+
+TEST(WebViewHostStages, GivingUpFailsAHostStillWaitingButNotAReadyOne) {
+  HostScene scene;
+  scene.start();
+  scene.host->give_up("the runtime did not answer within 60 s");
+  scene.expect_failed_with("did not answer");
+  // The runtime's late answer finds nothing to act on.
+  scene.finish_environment(S_OK, &scene.environment);
+  EXPECT_TRUE(scene.environment.controller_parents.empty());
+
+  HostScene ready;
+  ready.reach_ready();
+  ready.host->give_up("too late");
+  EXPECT_EQ(ready.host->stage(), Stage::ready);
+  EXPECT_EQ(ready.settled.size(), 1u);
+}
+
+TEST(WebViewHostStages, ScriptsRunOnlyOnceReady) {
+  HostScene scene;
+  scene.start();
+  EXPECT_FALSE(scene.host->run_script(L"location.reload()").ok());
+  scene.finish_environment(S_OK, &scene.environment);
+  scene.environment.finish_controller(S_OK, &scene.controller);
+  scene.web_view.finish_adding_script(S_OK);
+  EXPECT_TRUE(scene.host->run_script(L"location.reload()").ok());
+  EXPECT_EQ(scene.web_view.scripts_run, std::vector<std::wstring>{L"location.reload()"});
+}
+
+TEST(WebViewHostStages, StringMessagesReachTheHandlerWithTheRuntimesSourceAndRepliesGoBack) {
+  HostScene scene;
+  scene.reach_ready();
+  scene.web_view.receive_message(L"http://127.0.0.1:9876/app", L"{\"ticket\":1}");
+  scene.web_view.receive_message(L"http://127.0.0.1:9876/app", std::nullopt);  // not a string: dropped
+  ASSERT_EQ(scene.messages.size(), 1u);
+  EXPECT_EQ(scene.messages[0].first, L"http://127.0.0.1:9876/app");
+  EXPECT_EQ(scene.messages[0].second, L"{\"ticket\":1}");
+  scene.last_reply(L"{\"reply\":1}");
+  EXPECT_EQ(scene.web_view.posted, std::vector<std::wstring>{L"{\"reply\":1}"});
+}
+
+TEST(WebViewHostStages, RepliesToAClosedWebViewGoNowhere) {
+  HostScene scene;
+  scene.reach_ready();
+  scene.web_view.receive_message(L"http://127.0.0.1:9876/", L"hello");
+  scene.host.reset();
+  scene.last_reply(L"late");
+  EXPECT_TRUE(scene.web_view.posted.empty());
+}
+
+TEST(WebViewHostStages, NavigationsToOtherProgramsSchemesAreCancelled) {
+  HostScene scene;
+  scene.reach_ready();
+  struct Case {
+    const wchar_t* uri;
+    bool cancelled;
+  };
+  const Case cases[] = {
+      {L"http://127.0.0.1:9876/", false},    {L"https://example.com/", false}, {L"about:blank", false},
+      {L"mailto:someone@example.com", true}, {L"tel:+861234", true},           {L"file:///C:/Windows/", true},
+      {L"ms-settings:network", true},        {L"no scheme at all", true}};
+  for (const auto& c : cases) EXPECT_EQ(scene.web_view.start_navigation(c.uri), c.cancelled) << c.uri;
+  EXPECT_TRUE(scene.web_view.start_navigation(L"https://example.com/", true))
+      << "a cancelled navigation stays cancelled";
+}
+
+TEST(WebViewHostStages, ClosingClosesTheControllerAndGivesBackEveryReference) {
+  HostScene scene;
+  scene.reach_ready();
+  scene.host.reset();
+  EXPECT_EQ(scene.controller.closes, 1);
+  EXPECT_EQ(scene.controller.references, 1u);
+  EXPECT_EQ(scene.web_view.references, 1u);
+  EXPECT_EQ(scene.environment.references, 1u);
+}
+
+TEST(WebViewHostStages, AFailedHostClosesWhatItHadMade) {
+  HostScene scene;
+  scene.reach_script_stage();
+  scene.web_view.finish_adding_script(E_FAIL);
+  EXPECT_EQ(scene.controller.closes, 1);
+  EXPECT_EQ(scene.controller.references, 1u);
+  EXPECT_EQ(scene.web_view.references, 1u);
+}
+
+}  // namespace
+}  // namespace orvane::desktop::win32

@@ -1,0 +1,53 @@
+// The interface identifiers as the runtime knows them. The slot layout is
+// checked by the compiler (static_asserts in com/webview2.h); what the
+// compiler cannot check is that each GUID was split into its fields as written.
+#include <gtest/gtest.h>
+#include <objbase.h>
+#include <windows.h>
+
+#include <string>
+
+#include "desktop/win32/com/webview2.h"
+
+namespace orvane::desktop::win32::webview2 {
+namespace {
+
+std::wstring text_of(const GUID& id) {
+  wchar_t text[40] = {};
+  ::StringFromGUID2(id, text, 40);
+  return text;
+}
+
+struct KnownIid {
+  const char* interface_name;
+  GUID iid;
+  const wchar_t* text;
+};
+
+const KnownIid KNOWN_IIDS[] = {
+    {"ICoreWebView2Environment", ICoreWebView2Environment::iid, L"{B96D755E-0319-4E92-A296-23436F46A1FC}"},
+    {"ICoreWebView2Controller", ICoreWebView2Controller::iid, L"{4D00C0D1-9434-4EB6-8078-8697A560334F}"},
+    {"ICoreWebView2", ICoreWebView2::iid, L"{76ECEACB-0462-4D94-AC83-423A6793775E}"},
+    {"ICoreWebView2WebMessageReceivedEventArgs", ICoreWebView2WebMessageReceivedEventArgs::iid,
+     L"{0F99A40C-E962-4207-9E92-E3D542EFF849}"},
+    {"ICoreWebView2NavigationStartingEventArgs", ICoreWebView2NavigationStartingEventArgs::iid,
+     L"{5B495469-E119-438A-9B18-7604F25F2E49}"},
+    {"environment created", ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::iid,
+     L"{4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D}"},
+    {"controller created", ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::iid,
+     L"{6C4819F3-C9B7-4260-8127-C9F5BDE7F68C}"},
+    {"script executed", ICoreWebView2ExecuteScriptCompletedHandler::iid, L"{49511172-CC67-4BCA-9923-137112F4C4CC}"},
+    {"script added", ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler::iid,
+     L"{B99369F3-9B11-47B5-BC6F-8E7895FCEA17}"},
+    {"web message received", ICoreWebView2WebMessageReceivedEventHandler::iid,
+     L"{57213F19-00E6-49FA-8E07-898EA01ECBD2}"},
+    {"navigation starting", ICoreWebView2NavigationStartingEventHandler::iid,
+     L"{9ADBE429-F36D-432B-9DDC-F8881FBD76E3}"},
+};
+
+TEST(Webview2Interfaces, EachIidReadsAsPublished) {
+  for (const auto& known : KNOWN_IIDS) EXPECT_EQ(text_of(known.iid), known.text) << known.interface_name;
+}
+
+}  // namespace
+}  // namespace orvane::desktop::win32::webview2

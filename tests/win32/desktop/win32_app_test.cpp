@@ -1,0 +1,200 @@
+// The backend's application: start-up (windows, web views, then setup), the
+// tray icons it keeps, the exit request and the end of the run. The runtime
+// is played by stand-ins, answering from the message loop as it does.
+#include "desktop/win32/win32_app.h"
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "desktop/win32/runtime/environment_loader.h"
+#include "desktop/win32/ui_thread.h"
+#include "win32/desktop/stand_in_runtime.h"
+#include "win32/support/message_pump.h"
+
+namespace orvane::desktop::win32 {
+namespace {
+
+using namespace std::chrono_literals;
+using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+using EnvironmentHandler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+
+AppConfig main_window_config() {
+  AppConfig config;
+  config.identity = {.product_name = "Orvane", .version = "1.0.8", .identifier = "com.orvane.shell"};
+  config.windows = {{.label = "main",
+                     .title = "Orvane 星禾引擎",
+                     .url = "http://127.0.0.1:9876/",
+                     .width = 1400,
+                     .height = 900,
+                     .min_width = 1024,
+                     .min_height = 700,
+                     .centered = true}};
+  config.window_icon = {.size = 16, .rgba = std::vector<std::uint8_t>(16 * 16 * 4, 0xFF)};
+  return config;
+}
+
+TrayConfig tray_config(std::vector<TrayEvent>& events) {
+  return {.id = "orvane-main-tray",
+          .icon = main_window_config().window_icon,
+          .tooltip = "Orvane 星禾引擎",
+          .menu = {MenuEntry::item("quit", "退出")},
+          .on_tray_event = [&events](const std::shared_ptr<App>&, const TrayEvent& event) { events.push_back(event); }};
+}
+
+class Win32Application : public testing::Test {
+ protected:
+  Win32Application() { EXPECT_TRUE(bind_ui_thread().ok()); }
+  ~Win32Application() override {
+    if (app) app->close_all();
+    app.reset();
+    end_ui_thread();
+  }
+
+  // The runtime answers each step from the message loop, as the real one does.
+  EnvironmentStarter answering_runtime() {
+    return [this](EnvironmentHandler* handler) {
+      auto held = com::ComRef<EnvironmentHandler>::retain(handler);
+      post_to_ui_thread([this, held] {
+        held->vtbl->Invoke(held.get(), S_OK, &environment);
+        post_to_ui_thread([this] { environment.finish_controller(S_OK, &controller); });
+        post_to_ui_thread([this] { web_view.finish_adding_script(S_OK); });
+      });
+      return Status::success();
+    };
+  }
+  Status start(EnvironmentStarter runtime, AppHooks hooks, std::chrono::milliseconds patience = 10s) {
+    app = std::make_shared<Win32App>(main_window_config(),
+                                     BackendOptions{.start_environment = std::move(runtime),
+                                                    .tray_shell = {.notify =
+                                                                       [this](DWORD message, NOTIFYICONDATAW& data) {
+                                                                         notifications.emplace_back(message, data);
+                                                                         return true;
+                                                                       }},
+                                                    .runtime_patience = patience});
+    return app->start(std::move(hooks));
+  }
+
+  test::StandInWebView web_view;
+  test::StandInController controller{&web_view};
+  test::StandInEnvironment environment;
+  std::vector<std::pair<DWORD, NOTIFYICONDATAW>> notifications;
+  std::shared_ptr<Win32App> app;
+};
+
+TEST_F(Win32Application, SetupComesOnceTheWindowShowsItsFirstPage) {
+  int setups = 0;
+  bool window_visible_at_setup = false;
+  std::vector<std::wstring> navigations_at_setup;
+  const Status started = start(answering_runtime(),
+                               {.setup =
+                                    [&](const AppHandle& handle) {
+                                      ++setups;
+                                      const auto window = std::dynamic_pointer_cast<AppWindow>(handle->window("main"));
+                                      window_visible_at_setup = window && ::IsWindowVisible(window->handle());
+                                      navigations_at_setup = web_view.navigations;
+                                      return Status::success();
+                                    },
+                                .open_links_externally = true});
+  ASSERT_TRUE(started.ok()) << started.error();
+  EXPECT_EQ(setups, 1);
+  EXPECT_TRUE(window_visible_at_setup);
+  EXPECT_EQ(navigations_at_setup, std::vector<std::wstring>{L"http://127.0.0.1:9876/"});
+  ASSERT_EQ(web_view.scripts_added.size(), 1u);
+  const std::wstring& script = web_view.scripts_added[0];
+  EXPECT_NE(script.find(L"orvane:bridge-request"), std::wstring::npos) << "the page's bridge API";
+  EXPECT_NE(script.find(L"chrome.webview"), std::wstring::npos) << "the relay";
+  EXPECT_NE(script.find(L"_blank"), std::wstring::npos) << "the link rule";
+  EXPECT_EQ(environment.controller_parents.size(), 1u);
+}
+
+TEST_F(Win32Application, WithoutLinkInterceptionTheLinkRuleIsLeftOut) {
+  ASSERT_TRUE(start(answering_runtime(), {}).ok());
+  ASSERT_EQ(web_view.scripts_added.size(), 1u);
+  EXPECT_EQ(web_view.scripts_added[0].find(L"_blank"), std::wstring::npos);
+}
+
+TEST_F(Win32Application, AMissingRuntimeFailsStartUpWithoutShowingAWindowOrCallingSetup) {
+  bool setup_called = false;
+  const Status started = start([](EnvironmentHandler*) { return runtime_failure("no runtime is registered"); },
+                               {.setup = [&](const AppHandle&) {
+                                 setup_called = true;
+                                 return Status::success();
+                               }});
+  ASSERT_FALSE(started.ok());
+  EXPECT_EQ(started.error().rfind("cannot create the window \"main\": " + std::string(INSTALL_RUNTIME_ADVICE), 0), 0u)
+      << started.error();
+  EXPECT_FALSE(setup_called);
+  EXPECT_EQ(app->window("main"), nullptr);
+}
+
+TEST_F(Win32Application, ARuntimeThatNeverAnswersIsGivenUpOnAfterThePatienceRunsOut) {
+  const Status started = start([](EnvironmentHandler*) { return Status::success(); }, {}, 300ms);
+  ASSERT_FALSE(started.ok());
+  EXPECT_NE(started.error().find("did not answer"), std::string::npos) << started.error();
+  EXPECT_NE(started.error().find(INSTALL_RUNTIME_ADVICE), std::string::npos) << started.error();
+}
+
+TEST_F(Win32Application, AnExitRequestFromAWorkerEndsTheLoopWithItsCode) {
+  std::thread worker;
+  ASSERT_TRUE(start(answering_runtime(), {.setup =
+                                              [&](const AppHandle& handle) {
+                                                worker = std::thread(
+                                                    [handle] { EXPECT_TRUE(handle->request_exit(7).ok()); });
+                                                return Status::success();
+                                              }})
+                  .ok());
+  EXPECT_EQ(app->run_event_loop(), 7);
+  worker.join();
+  end_ui_thread();
+  EXPECT_FALSE(app->request_exit(0).ok());
+}
+
+TEST_F(Win32Application, AReloadFromAWorkerRunsInTheWebView) {
+  ASSERT_TRUE(start(answering_runtime(), {}).ok());
+  auto reloaded =
+      std::async(std::launch::async, [this] { return app->window("main")->run_script("location.reload()"); });
+  ASSERT_TRUE(test::pump_until([&] { return reloaded.wait_for(0s) == std::future_status::ready; }));
+  EXPECT_TRUE(reloaded.get().ok());
+  EXPECT_EQ(web_view.scripts_run, std::vector<std::wstring>{L"location.reload()"});
+}
+
+TEST_F(Win32Application, TheTrayIconIsFoundByItsIdentifierGetsItsEventsAndGoesFirstAtTheEnd) {
+  std::vector<TrayEvent> events;
+  ASSERT_TRUE(start(answering_runtime(), {}).ok());
+  ASSERT_TRUE(app->create_tray(tray_config(events)).ok());
+  EXPECT_FALSE(app->create_tray(tray_config(events)).ok()) << "one icon per identifier";
+  ASSERT_TRUE(app->tray("orvane-main-tray"));
+  EXPECT_EQ(app->tray("another"), nullptr);
+  ASSERT_EQ(notifications.size(), 1u);
+  const auto& added = notifications[0].second;
+  ::SendMessageW(added.hWnd, added.uCallbackMessage, added.uID, WM_LBUTTONUP);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].button, TrayEvent::Button::left);
+  app->close_all();
+  EXPECT_EQ(notifications.back().first, static_cast<DWORD>(NIM_DELETE));
+  EXPECT_EQ(app->tray("orvane-main-tray"), nullptr);
+}
+
+TEST_F(Win32Application, TheWindowEventHandlerHearsTheCloseRequest) {
+  std::vector<WindowEvent::Kind> heard;
+  ASSERT_TRUE(start(answering_runtime(), {.on_window_event =
+                                              [&](Window& window, WindowEvent& event) {
+                                                heard.push_back(event.kind());
+                                                (void)window.hide();
+                                                event.veto_close();
+                                              }})
+                  .ok());
+  const auto window = std::dynamic_pointer_cast<AppWindow>(app->window("main"));
+  ASSERT_TRUE(window);
+  ::SendMessageW(window->handle(), WM_CLOSE, 0, 0);
+  EXPECT_EQ(heard, std::vector<WindowEvent::Kind>{WindowEvent::Kind::close_requested});
+  EXPECT_TRUE(::IsWindow(window->handle()));
+  EXPECT_FALSE(::IsWindowVisible(window->handle()));
+}
+
+}  // namespace
+}  // namespace orvane::desktop::win32
