@@ -1,0 +1,151 @@
+// Engines that hold the port without being healthy: one that accepts and
+// never answers, one that answers 503, one that closes at once. The real Shell
+// driven through its tray as a panel drives it: the tooltip, stop and start,
+// each done within the limits its probes and pauses allow.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "e2e/shell_desktop.h"
+#include "e2e/tray_panel.h"
+#include "engine/engine_process.h"
+#include "engine/probes.h"
+#include "support/fixture_engine.h"
+#include "support/shell_process.h"
+#include "support/temp_dir.h"
+#include "support/tray_bus.h"
+#include "support/wait.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using std::chrono::milliseconds;
+using test::stderr_text;
+using test::wait_until;
+
+// What the commands wait for besides the health checks: a port probe (at
+// most 300 ms), the stop's and the clean-up's pauses.
+constexpr milliseconds PORT_PROBE_LIMIT = 300ms;
+constexpr milliseconds STOP_PAUSE = 600ms;
+constexpr milliseconds CLEANUP_PAUSE = 1000ms;
+// From a launch until the port wait sees the port: Node's start and one more
+// round of the wait.
+constexpr milliseconds LAUNCH_LIMIT = 2000ms;
+// A process tree's kill, D-Bus round trips and a busy machine.
+constexpr milliseconds SLACK = 1000ms;
+
+constexpr const char* STARTED_LINE = "[svc] start: 已拉起引擎";
+
+struct Unhealthy {
+  const char* reply;          // the fixture Engine's reply behaviour
+  milliseconds health_check;  // how long a health check of it takes: its receive limit, or nothing
+};
+
+milliseconds since(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
+}
+
+class UnhealthyEngine : public testing::TestWithParam<Unhealthy> {
+ protected:
+  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
+
+  void TearDown() override {
+    shell.reset();
+    for (const auto& launch : engine.events("start"))
+      if (test::process_alive(launch.pid)) kill_process_tree(launch.pid);
+  }
+
+  std::uint32_t launch_pid(std::size_t launch) const {
+    const auto starts = engine.events("start");
+    return launch < starts.size() ? starts[launch].pid : 0;
+  }
+
+  std::size_t lines_equal(const std::string& line) const { return std::ranges::count(shell->stderr_lines(), line); }
+
+  // Waits until a command chosen at `clicked` has set the tooltip; gives how long that took.
+  milliseconds tooltip_set_since(std::chrono::steady_clock::time_point clicked) {
+    const int expected = ++tooltip_updates_seen;
+    EXPECT_EQ(tooltip_updates->wait_for(expected, 30s), expected)
+        << "the tooltip was never set;" << stderr_text(*shell);
+    return since(clicked);
+  }
+
+  // Chooses `entry` and waits until its command has set the tooltip; gives how long that took.
+  milliseconds run_command(const char* entry) {
+    const auto clicked = std::chrono::steady_clock::now();
+    EXPECT_EQ(test::choose_menu_entry(*shell, entry), "");
+    return tooltip_set_since(clicked);
+  }
+
+  void start_shell() {
+    shell = std::make_unique<test::ShellProcess>(working_dir.path(),
+                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
+    ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << stderr_text(*shell);
+    tooltip_updates = test::count_tooltip_updates(*shell);
+  }
+
+  const std::string reply = GetParam().reply;
+  test::TempDir working_dir;
+  // Two launches that hold the port unhealthy, then a healthy one. The first
+  // listens late, so that the start-up watch finds the tray built.
+  test::FixtureEngine engine{R"([{"reply":")" + reply + R"(","listen_after_ms":1500},{"reply":")" + reply +
+                             R"("},{"reply":"healthy"}])"};
+  std::unique_ptr<test::ShellProcess> shell;
+  std::unique_ptr<test::SignalCounter> tooltip_updates;
+  int tooltip_updates_seen = 0;
+};
+
+TEST_P(UnhealthyEngine, ReadsAsRunningAndStopAndStartDealWithItInTime) {
+  const milliseconds health_check = GetParam().health_check;
+  ASSERT_NO_FATAL_FAILURE(start_shell());
+  ASSERT_TRUE(wait_until([&] { return test::tooltip_text(*shell) == test::TOOLTIP_RUNNING; }, 20s))
+      << test::tooltip_text(*shell) << stderr_text(*shell);
+  ASSERT_FALSE(engine_healthy()) << "the Engine was meant to be unhealthy";
+  tooltip_updates_seen = tooltip_updates->wait_for(0, 0ms);  // the start-up watch's, if it came since
+
+  const milliseconds stop_took = run_command(test::MENU_STOP);
+  EXPECT_EQ(test::tooltip_text(*shell), test::TOOLTIP_STOPPED);
+  EXPECT_EQ(lines_equal("[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(launch_pid(0))), 1u)
+      << stderr_text(*shell);
+  EXPECT_FALSE(test::process_alive(launch_pid(0)));
+  EXPECT_GE(stop_took, STOP_PAUSE);
+  EXPECT_LE(stop_took, STOP_PAUSE + SLACK);
+
+  // With the port free the start launches at once; its Engine holds the port
+  // unhealthy, which still reads as running.
+  const milliseconds start_took = run_command(test::MENU_START);
+  EXPECT_EQ(test::tooltip_text(*shell), test::TOOLTIP_RUNNING);
+  EXPECT_EQ(lines_equal(STARTED_LINE), 1u) << stderr_text(*shell);
+  EXPECT_TRUE(test::process_alive(launch_pid(1)));
+  EXPECT_GE(start_took, health_check);
+  EXPECT_LE(start_took, LAUNCH_LIMIT + health_check + SLACK);
+
+  // With the port held unhealthy the start cleans up first: its own health
+  // check, a port probe, the owner's tree killed, a pause, then the launch.
+  const auto clicked = std::chrono::steady_clock::now();
+  const std::string cleanup =
+      "[svc] start: 端口 9876 被 pid=" + std::to_string(launch_pid(1)) + " 占用但不健康，先清理";
+  ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_START), "");
+  ASSERT_TRUE(shell->wait_for_line(cleanup, 20s)) << stderr_text(*shell);
+  const milliseconds cleanup_came = since(clicked);
+  EXPECT_GE(cleanup_came, health_check);
+  EXPECT_LE(cleanup_came, health_check + PORT_PROBE_LIMIT + SLACK);
+  const milliseconds cleaning_start_took = tooltip_set_since(clicked);
+  EXPECT_GE(cleaning_start_took, health_check + CLEANUP_PAUSE);
+  EXPECT_LE(cleaning_start_took, health_check + PORT_PROBE_LIMIT + CLEANUP_PAUSE + LAUNCH_LIMIT + SLACK);
+  EXPECT_EQ(lines_equal(STARTED_LINE), 2u) << stderr_text(*shell);
+  EXPECT_FALSE(test::process_alive(launch_pid(1)));
+  EXPECT_TRUE(engine.wait_for("ready", 3));
+  EXPECT_TRUE(engine_healthy());
+  EXPECT_EQ(test::tooltip_text(*shell), test::TOOLTIP_RUNNING);
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, UnhealthyEngine,
+                         testing::Values(Unhealthy{"silent", 1500ms}, Unhealthy{"status503", 0ms},
+                                         Unhealthy{"close", 0ms}),
+                         [](const auto& info) { return std::string(info.param.reply); });
+
+}  // namespace
+}  // namespace orvane

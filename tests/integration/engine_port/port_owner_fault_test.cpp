@@ -1,0 +1,147 @@
+// The start's clean-up of a port holder that does not answer, when the kill
+// finds the owner already gone or cannot end it: the start goes on with its
+// pause and launch, logs its lines, and the worker ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "desktop/memory/memory_app.h"
+#include "engine/engine_process.h"
+#include "engine/probes.h"
+#include "engine/service_commands.h"
+#include "engine/service_status.h"
+#include "shell/shell_config.h"
+#include "shell/tray_menu.h"
+#include "support/capture_log.h"
+#include "support/fixture_engine.h"
+#include "support/loopback_server.h"
+#include "support/virtual_clock.h"
+#include "support/wait.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using desktop::memory::MemoryApp;
+using desktop::memory::Request;
+using test::CapturedLog;
+using test::FixtureEngine;
+using test::wait_until;
+
+const Request RELOAD{"main", "run_script", "location.reload()"};
+const Request SET_RUNNING{TRAY_ICON_ID, "set_tooltip", TOOLTIP_RUNNING};
+const std::string STARTED_LINE = "[svc] start: 已拉起引擎";
+// Two health checks, a port probe, the clean-up's pause, a launch and a port
+// wait that ends at once: a start that takes longer than this is stuck.
+constexpr auto START_LIMIT = 15s;
+
+std::string cleanup_line(std::uint32_t owner) {
+  return "[svc] start: 端口 9876 被 pid=" + std::to_string(owner) + " 占用但不健康，先清理";
+}
+
+class PortOwnerFaults : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else";
+    ASSERT_TRUE(app->start({}).ok());
+    ASSERT_TRUE(build_tray(app).ok());
+  }
+
+  void TearDown() override {
+    CapturedLog quiet;
+    stop_engine(*state);
+  }
+
+  // Directs the Shell to `engine` for the rest of the test.
+  FixtureEngine& use_engine(const std::string& launches) {
+    engine_.emplace(launches);
+    use_.emplace(engine_->dir());
+    return *engine_;
+  }
+
+  // Runs a start worker on a thread of its own, as the tray does; true once
+  // it has ended. A worker that hangs keeps only its own references alive.
+  bool start_worker_ends() {
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    std::thread([app = app, state = state, ended] {
+      start_worker(app, *state);
+      *ended = true;
+    }).detach();
+    return wait_until([&] { return ended->load(); }, START_LIMIT);
+  }
+
+  // The requests made after the tray was built.
+  std::vector<Request> requests() const {
+    auto all = app->journal().requests();
+    all.erase(all.begin(), std::ranges::find(all, "create_tray", &Request::action) + 1);
+    return all;
+  }
+
+  // The start's lines when it cleaned up `owner` and launched: no other line
+  // comes between them, whatever became of the owner.
+  void expect_start_went_on(const CapturedLog& log, std::uint32_t owner) {
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u) << testing::PrintToString(lines);
+    EXPECT_EQ(lines[0], cleanup_line(owner));
+    EXPECT_TRUE(lines[1].starts_with("[shell] engine spawned pid=")) << lines[1];
+    EXPECT_EQ(lines[2], STARTED_LINE);
+    const auto sleeps = clock.sleeps();
+    EXPECT_EQ(std::ranges::count(sleeps, 1000ms), 1) << "the pause after the clean-up";
+    EXPECT_EQ(requests(), (std::vector<Request>{SET_RUNNING, RELOAD}));
+  }
+
+  // Engines start in real time, so the pauses are real too; the clock records them.
+  test::VirtualClock clock{test::VirtualClock::REAL_TIME};
+  std::shared_ptr<MemoryApp> app = std::make_shared<MemoryApp>(ShellConfig{});
+  std::shared_ptr<EngineState> state = std::make_shared<EngineState>();
+
+ private:
+  std::optional<FixtureEngine> engine_;
+  std::optional<test::UseEngineDir> use_;
+};
+
+TEST_F(PortOwnerFaults, AnOwnerGoneBeforeTheKillLeavesTheStartGoingOn) {
+  auto& engine = use_engine(R"([{"reply":"silent"},{"reply":"healthy"}])");
+  auto holder = platform::spawn_process({.program = platform::node_runtime_file_name(),
+                                         .arguments = {"orvane-engine.mjs"},
+                                         .working_directory = engine.dir()});
+  ASSERT_TRUE(holder);
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+  const std::uint32_t owner = holder->pid();
+  // The owner ends, and is reaped, between its lookup and the kill: the
+  // clean-up line is written right between the two.
+  CapturedLog log([&](const std::string& line) {
+    if (line != cleanup_line(owner)) return;
+    ::kill(static_cast<pid_t>(owner), SIGKILL);
+    (void)holder->wait();
+  });
+
+  ASSERT_TRUE(start_worker_ends()) << "the start is stuck; " << testing::PrintToString(log.lines());
+
+  EXPECT_FALSE(test::process_exists(owner));
+  expect_start_went_on(log, owner);
+  ASSERT_TRUE(engine.wait_for("ready", 2));
+  EXPECT_TRUE(engine_healthy());
+}
+
+TEST_F(PortOwnerFaults, AnOwnerTheKillCannotEndLeavesTheStartGoingOn) {
+  // The owner is this process, which the kill refuses to touch: it stands for
+  // any owner the kill is denied, and it outlives the attempt.
+  const test::LoopbackServer holder([](int) {}, AF_INET, ENGINE_PORT);
+  ASSERT_EQ(port_owner_pid(), static_cast<std::uint32_t>(::getpid()));
+  auto& engine = use_engine(R"([{"reply":"healthy"}])");
+  CapturedLog log;
+
+  ASSERT_TRUE(start_worker_ends()) << "the start is stuck; " << testing::PrintToString(log.lines());
+
+  expect_start_went_on(log, static_cast<std::uint32_t>(::getpid()));
+  // The new Engine finds the port still taken and gives up.
+  EXPECT_TRUE(engine.wait_for("listen_error", 1));
+}
+
+}  // namespace
+}  // namespace orvane
