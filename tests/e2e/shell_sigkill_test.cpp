@@ -76,8 +76,9 @@ class ShellKilled : public testing::Test {
   void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
   void TearDown() override { end_round(); }
 
-  // A fresh copy of the reference Engine for one round.
+  // A fresh copy of the reference Engine for one round, with the port free.
   void begin_round() {
+    ASSERT_FALSE(port_in_use()) << "port 9876 is taken by pid " << port_owner_pid().value_or(0);
     root.emplace();
     engine_dir = test::copy_reference_engine(root->path());
     previous_version = test::snapshot(engine_dir);
@@ -148,7 +149,7 @@ TEST_F(ShellKilled, DuringStartUpWithAnUnfinishedUpdateTheNextStartRollsItBack) 
     SCOPED_TRACE(testing::Message() << "seed " << moments.seed() << ", round " << round
                                     << ": --apply killed after step " << step << ", the Shell " << delay.count()
                                     << " ms after its start");
-    begin_round();
+    ASSERT_NO_FATAL_FAILURE(begin_round());
     const Tree broken = test::stage_broken_update(engine_dir);
     ASSERT_FALSE(broken.empty());
     test::run_apply_killed_after(engine_dir, step);
@@ -171,7 +172,7 @@ TEST_F(ShellKilled, DuringAnUpdateSwapTheDirectoryStaysWholeAndTheNextStartServe
     const milliseconds delay(moments.upto(2500));
     SCOPED_TRACE(testing::Message() << "seed " << moments.seed() << ", round " << round << ": the Shell killed "
                                     << delay.count() << " ms after the update was asked for");
-    begin_round();
+    ASSERT_NO_FATAL_FAILURE(begin_round());
     first = start_shell();
     ASSERT_TRUE(wait_until([&] { return test::serving_from(engine_dir); }, 20s)) << stderr_text(*first);
     const std::string reply = test::http_exchange(ENGINE_PORT, test::http_request("POST", "/api/update"));
@@ -190,7 +191,7 @@ TEST_F(ShellKilled, DuringARestartTheNextStartLeavesExactlyOneEngine) {
     const milliseconds delay(moments.upto(2500));
     SCOPED_TRACE(testing::Message() << "seed " << moments.seed() << ", round " << round << ": the Shell killed "
                                     << delay.count() << " ms after the restart was chosen");
-    begin_round();
+    ASSERT_NO_FATAL_FAILURE(begin_round());
     first = start_shell();
     ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*first), true, 20s)) << stderr_text(*first);
     ASSERT_TRUE(wait_until([&] { return test::serving_from(engine_dir); }, 20s)) << stderr_text(*first);

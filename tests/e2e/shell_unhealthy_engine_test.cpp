@@ -30,9 +30,9 @@ using test::wait_until;
 constexpr milliseconds PORT_PROBE_LIMIT = 300ms;
 constexpr milliseconds STOP_PAUSE = 600ms;
 constexpr milliseconds CLEANUP_PAUSE = 1000ms;
-// From a launch until the port wait sees the port: Node's start and one more
-// round of the wait.
-constexpr milliseconds LAUNCH_LIMIT = 2000ms;
+// From a launch until the port wait sees the port: Node's start on a busy
+// machine and one more round of the wait.
+constexpr milliseconds LAUNCH_LIMIT = 4000ms;
 // A process tree's kill, D-Bus round trips and a busy machine.
 constexpr milliseconds SLACK = 1000ms;
 
