@@ -4,14 +4,12 @@
 
 #include <sys/types.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
+
+#include "support/line_process.h"
 
 namespace orvane::test {
 
@@ -24,15 +22,17 @@ class DesktopHost {
   DesktopHost(const DesktopHost&) = delete;
   DesktopHost& operator=(const DesktopHost&) = delete;
 
-  pid_t pid() const { return pid_; }
+  pid_t pid() const { return process_.pid(); }
   // Sends one command line.
-  void send(const std::string& command);
-  std::vector<std::string> lines() const;
+  void send(const std::string& command) { process_.send(command); }
+  std::vector<std::string> lines() const { return process_.lines(); }
   // The lines that start with `prefix`, in order.
-  std::vector<std::string> lines_with(const std::string& prefix) const;
+  std::vector<std::string> lines_with(const std::string& prefix) const { return process_.lines_with(prefix); }
   // Waits until `count` lines start with `prefix`; gives the last of them.
   std::optional<std::string> wait_for_line(const std::string& prefix, std::size_t count = 1,
-                                           std::chrono::milliseconds deadline = std::chrono::seconds(20)) const;
+                                           std::chrono::milliseconds deadline = std::chrono::seconds(20)) const {
+    return process_.wait_for_line(prefix, count, deadline);
+  }
   // Sends `command` and waits for the next line that starts with `prefix`.
   std::optional<std::string> request(const std::string& command, const std::string& prefix);
   // Runs `body` as an async function in the page's own world and gives the
@@ -42,20 +42,13 @@ class DesktopHost {
   // True while the host process runs.
   bool running() const;
   // Waits for the host to end and gives its wait status; nothing if it runs on.
-  std::optional<int> wait_for_exit(std::chrono::milliseconds deadline = std::chrono::seconds(10));
+  std::optional<int> wait_for_exit(std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
+    return process_.wait_for_exit(deadline);
+  }
 
  private:
-  void read_output(int fd);
-
-  pid_t pid_ = -1;
-  std::optional<int> exit_status_;
-  int input_ = -1;
-  std::atomic<bool> stop_reading_{false};
-  mutable std::mutex mutex_;
-  mutable std::condition_variable changed_;
-  std::vector<std::string> lines_;
+  LineProcess process_;
   int next_tag_ = 0;
-  std::thread reader_;
 };
 
 }  // namespace orvane::test

@@ -59,7 +59,7 @@ LineProcess::LineProcess(std::vector<std::string> argv, std::vector<std::string>
 
 LineProcess::~LineProcess() {
   stop();
-  ::close(input_);
+  close_input();
   stop_reading_ = true;
   reader_.join();
 }
@@ -106,17 +106,30 @@ std::vector<std::string> LineProcess::lines_with(const std::string& prefix) cons
   return matching;
 }
 
+std::optional<std::string> LineProcess::wait_for(
+    const std::function<std::optional<std::string>(const std::vector<std::string>&)>& found,
+    std::chrono::milliseconds deadline) const {
+  std::unique_lock lock(mutex_);
+  std::optional<std::string> answer;
+  changed_.wait_for(lock, deadline, [&] { return (answer = found(lines_)).has_value(); });
+  return answer;
+}
+
 std::optional<std::string> LineProcess::wait_for_line(const std::string& prefix, std::size_t count,
                                                       std::chrono::milliseconds deadline) const {
-  std::unique_lock lock(mutex_);
-  std::optional<std::string> found;
-  changed_.wait_for(lock, deadline, [&] {
-    std::size_t seen = 0;
-    for (const auto& line : lines_)
-      if (line.starts_with(prefix) && ++seen == count) found = line;
-    return found.has_value();
-  });
-  return found;
+  return wait_for(
+      [&](const std::vector<std::string>& lines) -> std::optional<std::string> {
+        std::size_t seen = 0;
+        for (const auto& line : lines)
+          if (line.starts_with(prefix) && ++seen == count) return line;
+        return std::nullopt;
+      },
+      deadline);
+}
+
+void LineProcess::close_input() {
+  if (input_ >= 0) ::close(input_);
+  input_ = -1;
 }
 
 std::optional<int> LineProcess::wait_for_exit(std::chrono::milliseconds deadline) {

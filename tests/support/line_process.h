@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -33,6 +34,12 @@ class LineProcess {
   // Waits until `count` lines start with `prefix`; gives the last of them.
   std::optional<std::string> wait_for_line(const std::string& prefix, std::size_t count = 1,
                                            std::chrono::milliseconds deadline = std::chrono::seconds(15)) const;
+  // Waits until `found` gives an answer for the lines read so far; gives that answer.
+  std::optional<std::string> wait_for(
+      const std::function<std::optional<std::string>(const std::vector<std::string>&)>& found,
+      std::chrono::milliseconds deadline) const;
+  // Ends the program's standard input.
+  void close_input();
   // Waits for the program to end by itself; gives its wait status.
   std::optional<int> wait_for_exit(std::chrono::milliseconds deadline = std::chrono::seconds(10));
   // Ends the program (SIGTERM, then SIGKILL) and reaps it.
