@@ -154,6 +154,18 @@ def check_manifest(entries):
                 "processorArchitecture": "*", "language": "*"}
     check(all(attributes.get(key) == value for key, value in expected.items()),
           f"the dependency is Common Controls 6.0.0.0 for any architecture and language ({attributes})")
+    check_dpi_awareness(root)
+
+
+def check_dpi_awareness(manifest):
+    """Per-monitor DPI awareness, else Windows stretches the window's bitmap on scaled displays."""
+    settings = "{urn:schemas-microsoft-com:asm.v3}application/{urn:schemas-microsoft-com:asm.v3}windowsSettings"
+    aware = manifest.find(f"{settings}/{{http://schemas.microsoft.com/SMI/2005/WindowsSettings}}dpiAware")
+    awareness = manifest.find(f"{settings}/{{http://schemas.microsoft.com/SMI/2016/WindowsSettings}}dpiAwareness")
+    aware_text = (aware.text or "").strip().lower() if aware is not None else None
+    check(aware_text == "true/pm", f"dpiAware is true/pm for Windows 8.1 (found {aware_text!r})")
+    modes = [mode.strip().lower() for mode in (awareness.text or "").split(",")] if awareness is not None else []
+    check(modes[:1] == ["permonitorv2"], f"dpiAwareness asks for PerMonitorV2 first (found {modes})")
 
 
 def main(exe, objdump, windres):

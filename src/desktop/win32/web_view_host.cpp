@@ -21,6 +21,8 @@ using webview2::ICoreWebView2Environment;
 using webview2::ICoreWebView2ExecuteScriptCompletedHandler;
 using webview2::ICoreWebView2NavigationStartingEventArgs;
 using webview2::ICoreWebView2NavigationStartingEventHandler;
+using webview2::ICoreWebView2NewWindowRequestedEventArgs;
+using webview2::ICoreWebView2NewWindowRequestedEventHandler;
 using webview2::ICoreWebView2WebMessageReceivedEventArgs;
 using webview2::ICoreWebView2WebMessageReceivedEventHandler;
 using webview2::MOVE_FOCUS_PROGRAMMATIC;
@@ -34,6 +36,7 @@ struct WebViewHost::Core : std::enable_shared_from_this<Core> {
   void script_added(HRESULT result, LPCWSTR id);
   void message_received(ICoreWebView2WebMessageReceivedEventArgs* args);
   void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
+  void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
   void send(const std::wstring& message);
   void fail(const Status& failure);
   void close();
@@ -58,16 +61,23 @@ ComRef<Handler> handler_for(const std::shared_ptr<Core>& core, void (Core::*step
   });
 }
 
-template <class Handler, class... Args>
-ComRef<Handler> event_handler_for(const std::shared_ptr<Core>& core, void (Core::*step)(Args...)) {
-  return make_callback<Handler>([weak = std::weak_ptr<Core>(core), step](ICoreWebView2*, auto* args) {
+Status failed_call(const char* what, HRESULT result) {
+  return runtime_failure(std::string(what) + " failed with " + hresult_text(result));
+}
+
+template <class Handler>
+using AddHandler = HRESULT(STDMETHODCALLTYPE*)(ICoreWebView2*, Handler*, EventRegistrationToken*);
+
+// Hears one of the web view's events through its `add` slot; `name` names that slot in a failure.
+template <class Handler, class Args>
+Status listen(const std::shared_ptr<Core>& core, AddHandler<Handler> add, void (Core::*step)(Args*), const char* name) {
+  auto handler = make_callback<Handler>([weak = std::weak_ptr<Core>(core), step](ICoreWebView2*, Args* args) {
     if (const auto alive = weak.lock()) ((*alive).*step)(args);
     return S_OK;
   });
-}
-
-Status failed_call(const char* what, HRESULT result) {
-  return runtime_failure(std::string(what) + " failed with " + hresult_text(result));
+  EventRegistrationToken token{};
+  const HRESULT added = add(core->web_view.get(), handler.get(), &token);
+  return SUCCEEDED(added) ? Status::success() : failed_call(name, added);
 }
 
 }  // namespace
@@ -105,18 +115,16 @@ Status Core::attach_web_view() {
   const HRESULT got = controller->vtbl->get_CoreWebView2(controller.get(), &raw);
   web_view = ComRef<ICoreWebView2>::adopt(raw);
   if (FAILED(got) || !web_view) return failed_call("get_CoreWebView2", FAILED(got) ? got : E_POINTER);
-  EventRegistrationToken token{};
-  auto messages =
-      event_handler_for<ICoreWebView2WebMessageReceivedEventHandler>(shared_from_this(), &Core::message_received);
-  if (const HRESULT added = web_view->vtbl->add_WebMessageReceived(web_view.get(), messages.get(), &token);
-      FAILED(added))
-    return failed_call("add_WebMessageReceived", added);
-  auto navigations =
-      event_handler_for<ICoreWebView2NavigationStartingEventHandler>(shared_from_this(), &Core::navigation_starting);
-  if (const HRESULT added = web_view->vtbl->add_NavigationStarting(web_view.get(), navigations.get(), &token);
-      FAILED(added))
-    return failed_call("add_NavigationStarting", added);
-  return Status::success();
+  const auto self = shared_from_this();
+  Status listening =
+      listen(self, web_view->vtbl->add_WebMessageReceived, &Core::message_received, "add_WebMessageReceived");
+  if (listening.ok())
+    listening =
+        listen(self, web_view->vtbl->add_NavigationStarting, &Core::navigation_starting, "add_NavigationStarting");
+  if (listening.ok())
+    listening =
+        listen(self, web_view->vtbl->add_NewWindowRequested, &Core::new_window_requested, "add_NewWindowRequested");
+  return listening;
 }
 
 // The first page loads only once the script is in place, so that it runs there too.
@@ -150,6 +158,11 @@ void Core::navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   const bool known = SUCCEEDED(args->vtbl->get_Uri(args, &uri));
   if (!known || !stays_in_web_view(com::take_string(uri))) args->vtbl->put_Cancel(args, TRUE);
 }
+
+// The Shell has one window. Left alone, the runtime would open a browser window
+// of its own for window.open, a middle click or a "_blank" link the link rule
+// does not take; handled without a new window, the page's request opens nothing.
+void Core::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args) { args->vtbl->put_Handled(args, TRUE); }
 
 void Core::send(const std::wstring& message) {
   if (stage == Stage::ready) web_view->vtbl->PostWebMessageAsString(web_view.get(), message.c_str());

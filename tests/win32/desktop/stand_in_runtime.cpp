@@ -78,6 +78,25 @@ class StandInNavigationArgs : public StandIn<StandInNavigationArgs, ICoreWebView
   std::wstring uri_;
 };
 
+class StandInNewWindowArgs : public StandIn<StandInNewWindowArgs, ICoreWebView2NewWindowRequestedEventArgs> {
+ public:
+  StandInNewWindowArgs() { vtbl = &table; }
+  BOOL handled = FALSE;
+
+ private:
+  static HRESULT STDMETHODCALLTYPE put_handled(ICoreWebView2NewWindowRequestedEventArgs* self, BOOL handled) {
+    of(self).handled = handled;
+    return S_OK;
+  }
+  static ICoreWebView2NewWindowRequestedEventArgsVtbl make_table() {
+    ICoreWebView2NewWindowRequestedEventArgsVtbl table{};
+    table.unknown = {&query, &add_ref, &release};
+    table.put_Handled = &put_handled;
+    return table;
+  }
+  static inline const ICoreWebView2NewWindowRequestedEventArgsVtbl table = make_table();
+};
+
 // The web view's slots, as static functions the vtable can point to.
 struct WebViewSlots {
   using Self = ICoreWebView2;
@@ -92,6 +111,13 @@ struct WebViewSlots {
                                                            EventRegistrationToken* token) {
     of(self).navigation_handler = ComRef<ICoreWebView2NavigationStartingEventHandler>::retain(handler);
     token->value = 7;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE add_new_window_requested(Self* self,
+                                                            ICoreWebView2NewWindowRequestedEventHandler* handler,
+                                                            EventRegistrationToken* token) {
+    of(self).new_window_handler = ComRef<ICoreWebView2NewWindowRequestedEventHandler>::retain(handler);
+    token->value = 9;
     return S_OK;
   }
   static HRESULT STDMETHODCALLTYPE
@@ -129,6 +155,7 @@ struct WebViewSlots {
     table.ExecuteScript = &execute_script;
     table.PostWebMessageAsString = &post_string;
     table.add_WebMessageReceived = &add_message_received;
+    table.add_NewWindowRequested = &add_new_window_requested;
     return table;
   }
   static inline const ICoreWebView2Vtbl table = make_table();
@@ -215,6 +242,12 @@ bool StandInWebView::start_navigation(const std::wstring& uri, bool cancelled_al
   StandInNavigationArgs args(uri, cancelled_already);
   if (navigation_handler) navigation_handler->vtbl->Invoke(navigation_handler.get(), this, &args);
   return args.cancel != FALSE;
+}
+
+bool StandInWebView::request_new_window() {
+  StandInNewWindowArgs args;
+  if (new_window_handler) new_window_handler->vtbl->Invoke(new_window_handler.get(), this, &args);
+  return args.handled != FALSE;
 }
 
 StandInController::StandInController(StandInWebView* web_view) : web_view(web_view) { vtbl = &ControllerSlots::table; }

@@ -45,6 +45,7 @@ class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
   HRESULT add_message_handler_result = S_OK;
   ComRef<webview2::ICoreWebView2WebMessageReceivedEventHandler> message_handler;
   ComRef<webview2::ICoreWebView2NavigationStartingEventHandler> navigation_handler;
+  ComRef<webview2::ICoreWebView2NewWindowRequestedEventHandler> new_window_handler;
   ComRef<webview2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> script_added_handler;
 
   // The runtime's answer to the last AddScriptToExecuteOnDocumentCreated.
@@ -53,6 +54,8 @@ class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
   void receive_message(const std::wstring& source, const std::optional<std::wstring>& text);
   // A navigation of the top-level document to `uri`; true when the backend cancelled it.
   bool start_navigation(const std::wstring& uri, bool cancelled_already = false);
+  // The page asks for a window of its own; true when the backend handled it, so the runtime opens none.
+  bool request_new_window();
 };
 
 class StandInController : public StandIn<StandInController, webview2::ICoreWebView2Controller> {

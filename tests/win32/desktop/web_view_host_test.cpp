@@ -247,6 +247,14 @@ TEST(WebViewHostStages, NavigationsToOtherProgramsSchemesAreCancelled) {
       << "a cancelled navigation stays cancelled";
 }
 
+TEST(WebViewHostStages, APagesRequestForANewWindowOpensNone) {
+  HostScene scene;
+  scene.reach_ready();
+  EXPECT_TRUE(scene.web_view.request_new_window());
+  scene.host.reset();
+  EXPECT_FALSE(scene.web_view.request_new_window()) << "a late event must find nothing to act on";
+}
+
 TEST(WebViewHostStages, ClosingClosesTheControllerAndGivesBackEveryReference) {
   HostScene scene;
   scene.reach_ready();

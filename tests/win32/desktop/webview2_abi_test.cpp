@@ -32,6 +32,8 @@ const KnownIid KNOWN_IIDS[] = {
      L"{0F99A40C-E962-4207-9E92-E3D542EFF849}"},
     {"ICoreWebView2NavigationStartingEventArgs", ICoreWebView2NavigationStartingEventArgs::iid,
      L"{5B495469-E119-438A-9B18-7604F25F2E49}"},
+    {"ICoreWebView2NewWindowRequestedEventArgs", ICoreWebView2NewWindowRequestedEventArgs::iid,
+     L"{34ACB11C-FC37-4418-9132-F9C21D1EAFB9}"},
     {"environment created", ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler::iid,
      L"{4E8A3389-C9D8-4BD2-B6B5-124FEE6CC14D}"},
     {"controller created", ICoreWebView2CreateCoreWebView2ControllerCompletedHandler::iid,
@@ -43,6 +45,8 @@ const KnownIid KNOWN_IIDS[] = {
      L"{57213F19-00E6-49FA-8E07-898EA01ECBD2}"},
     {"navigation starting", ICoreWebView2NavigationStartingEventHandler::iid,
      L"{9ADBE429-F36D-432B-9DDC-F8881FBD76E3}"},
+    {"new window requested", ICoreWebView2NewWindowRequestedEventHandler::iid,
+     L"{D4C185FE-C81C-4989-97AF-2D3FA7AB5651}"},
 };
 
 TEST(Webview2Interfaces, EachIidReadsAsPublished) {

@@ -21,6 +21,7 @@ struct ICoreWebView2;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
 struct ICoreWebView2NavigationStartingEventArgs;
+struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2WebMessageReceivedEventArgs;
 
 // Our side of the runtime's callbacks: IUnknown and one Invoke(Args...).
@@ -53,6 +54,10 @@ struct NavigationStartingTag {
   static constexpr GUID iid{0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
 };
 
+struct NewWindowRequestedTag {
+  static constexpr GUID iid{0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
+};
+
 using ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler =
     HandlerInterface<EnvironmentCreatedTag, HRESULT, ICoreWebView2Environment*>;
 using ICoreWebView2CreateCoreWebView2ControllerCompletedHandler =
@@ -64,6 +69,8 @@ using ICoreWebView2WebMessageReceivedEventHandler =
     HandlerInterface<WebMessageReceivedTag, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>;
 using ICoreWebView2NavigationStartingEventHandler =
     HandlerInterface<NavigationStartingTag, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
+using ICoreWebView2NewWindowRequestedEventHandler =
+    HandlerInterface<NewWindowRequestedTag, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
 
 struct EventRegistrationToken {
   std::int64_t value;
@@ -169,7 +176,8 @@ struct ICoreWebView2Vtbl {
   UnusedSlot GoForward;
   UnusedSlot GetDevToolsProtocolEventReceiver;
   UnusedSlot Stop;
-  UnusedSlot add_NewWindowRequested;
+  HRESULT(STDMETHODCALLTYPE* add_NewWindowRequested)(
+      ICoreWebView2* self, ICoreWebView2NewWindowRequestedEventHandler* handler, EventRegistrationToken* token);
   UnusedSlot remove_NewWindowRequested;
   UnusedSlot add_DocumentTitleChanged;
   UnusedSlot remove_DocumentTitleChanged;
@@ -221,6 +229,23 @@ struct ICoreWebView2NavigationStartingEventArgs {
   const ICoreWebView2NavigationStartingEventArgsVtbl* vtbl;
 };
 
+struct ICoreWebView2NewWindowRequestedEventArgsVtbl {
+  UnknownSlots<ICoreWebView2NewWindowRequestedEventArgs> unknown;
+  UnusedSlot get_Uri;
+  UnusedSlot put_NewWindow;
+  UnusedSlot get_NewWindow;
+  HRESULT(STDMETHODCALLTYPE* put_Handled)(ICoreWebView2NewWindowRequestedEventArgs* self, BOOL handled);
+  UnusedSlot get_Handled;
+  UnusedSlot get_IsUserInitiated;
+  UnusedSlot GetDeferral;
+  UnusedSlot get_WindowFeatures;
+};
+
+struct ICoreWebView2NewWindowRequestedEventArgs {
+  static constexpr GUID iid{0x34acb11c, 0xfc37, 0x4418, {0x91, 0x32, 0xf9, 0xc2, 0x1d, 0x1e, 0xaf, 0xb9}};
+  const ICoreWebView2NewWindowRequestedEventArgsVtbl* vtbl;
+};
+
 // clang-format on
 
 // The layout, slot by slot.
@@ -243,6 +268,7 @@ static_assert(offsetof(ICoreWebView2Vtbl, ExecuteScript) == slot(29));
 static_assert(offsetof(ICoreWebView2Vtbl, Reload) == slot(31));
 static_assert(offsetof(ICoreWebView2Vtbl, PostWebMessageAsString) == slot(33));
 static_assert(offsetof(ICoreWebView2Vtbl, add_WebMessageReceived) == slot(34));
+static_assert(offsetof(ICoreWebView2Vtbl, add_NewWindowRequested) == slot(44));
 static_assert(sizeof(ICoreWebView2Vtbl) == slot(61));
 
 static_assert(offsetof(ICoreWebView2WebMessageReceivedEventArgsVtbl, get_Source) == slot(3));
@@ -254,6 +280,9 @@ static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_Uri) ==
 static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_Cancel) == slot(7));
 static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, put_Cancel) == slot(8));
 static_assert(sizeof(ICoreWebView2NavigationStartingEventArgsVtbl) == slot(10));
+
+static_assert(offsetof(ICoreWebView2NewWindowRequestedEventArgsVtbl, put_Handled) == slot(6));
+static_assert(sizeof(ICoreWebView2NewWindowRequestedEventArgsVtbl) == slot(11));
 
 // Each handler we implement: IUnknown, then Invoke at slot 3, and nothing else.
 template <class Handler>
@@ -267,6 +296,7 @@ static_assert(has_handler_layout<ICoreWebView2ExecuteScriptCompletedHandler>());
 static_assert(has_handler_layout<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>());
 static_assert(has_handler_layout<ICoreWebView2WebMessageReceivedEventHandler>());
 static_assert(has_handler_layout<ICoreWebView2NavigationStartingEventHandler>());
+static_assert(has_handler_layout<ICoreWebView2NewWindowRequestedEventHandler>());
 
 // An interface pointer is the address of its vtable pointer and nothing more.
 static_assert(sizeof(ICoreWebView2) == sizeof(void*) && sizeof(ICoreWebView2Controller) == sizeof(void*));
