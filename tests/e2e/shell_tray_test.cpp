@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "e2e/shell_desktop.h"
+#include "e2e/tray_panel.h"
 #include "engine/engine_process.h"
 #include "engine/probes.h"
 #include "platform/process.h"
@@ -27,38 +28,7 @@ using namespace std::chrono_literals;
 using test::stderr_text;
 using test::wait_until;
 
-constexpr const char* ITEM_PATH = "/StatusNotifierItem";
-constexpr const char* ITEM_INTERFACE = "org.kde.StatusNotifierItem";
-constexpr const char* MENU_PATH = "/MenuBar";
-constexpr const char* MENU_INTERFACE = "com.canonical.dbusmenu";
-
-constexpr const char* RUNNING = "Orvane 星禾引擎 · 服务运行中";
-constexpr const char* STOPPED = "Orvane 星禾引擎 · 服务已停止";
 constexpr const char* STARTED_LINE = "[svc] start: 已拉起引擎";
-
-// The tooltip's text: the title of a (sa(iiay)ss) ToolTip.
-std::string tooltip_title(const test::Variant& tooltip) {
-  if (!tooltip || !g_variant_is_of_type(tooltip.get(), G_VARIANT_TYPE("(sa(iiay)ss)"))) return "<no tooltip>";
-  const gchar* title = nullptr;
-  g_variant_get_child(tooltip.get(), 2, "&s", &title);
-  return title;
-}
-
-// The id of the top-level menu entry labelled `label` in a GetLayout reply, or -1.
-int entry_id(GVariant* layout_reply, const std::string& label) {
-  const test::Variant root(g_variant_get_child_value(layout_reply, 1));
-  const test::Variant children(g_variant_get_child_value(root.get(), 2));
-  for (gsize i = 0; i < g_variant_n_children(children.get()); ++i) {
-    const test::Variant boxed(g_variant_get_child_value(children.get(), i));
-    const test::Variant entry(g_variant_get_variant(boxed.get()));
-    gint32 id = -1;
-    const test::Variant properties(g_variant_get_child_value(entry.get(), 1));
-    g_variant_get_child(entry.get(), 0, "i", &id);
-    const gchar* text = nullptr;
-    if (g_variant_lookup(properties.get(), "label", "&s", &text) && text == label) return id;
-  }
-  return -1;
-}
 
 class ShellTray : public testing::Test {
  protected:
@@ -84,24 +54,13 @@ class ShellTray : public testing::Test {
 
   std::string item() const { return test::tray_item_name(*shell); }
 
-  std::string tooltip() const { return tooltip_title(test::property(item(), ITEM_PATH, ITEM_INTERFACE, "ToolTip")); }
+  std::string tooltip() const { return test::tooltip_text(*shell); }
 
   bool tooltip_becomes(const std::string& text) {
     return wait_until([&] { return tooltip() == text; }, 20s);
   }
 
-  // Clicks the menu entry labelled `label`, as a panel does when the user
-  // chooses it; gives the error that came back, empty when none did.
-  std::string choose(const std::string& label) {
-    const char* names[] = {"label", nullptr};
-    const test::Reply layout =
-        test::call(item(), MENU_PATH, MENU_INTERFACE, "GetLayout", g_variant_new("(ii^as)", 0, 1, names));
-    const int id = layout.value ? entry_id(layout.value.get(), label) : -1;
-    if (id < 0) return "no entry labelled " + label + " " + layout.error_name;
-    return test::call(item(), MENU_PATH, MENU_INTERFACE, "Event",
-                      g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u))
-        .error_name;
-  }
+  std::string choose(const std::string& label) const { return test::choose_menu_entry(*shell, label); }
 
   // How many times the Engines of the fixture served the page.
   std::size_t page_requests() const {
@@ -130,32 +89,32 @@ class ShellTray : public testing::Test {
 
 TEST_F(ShellTray, ItemRegistersAndItsTooltipSaysRunningOnceTheEngineListens) {
   ASSERT_TRUE(start_shell()) << stderr_text(*shell);
-  EXPECT_EQ(tooltip(), "Orvane 星禾引擎") << "the Engine cannot be listening yet";
-  EXPECT_TRUE(tooltip_becomes(RUNNING)) << tooltip() << stderr_text(*shell);
+  EXPECT_EQ(tooltip(), test::TOOLTIP_AT_START) << "the Engine cannot be listening yet";
+  EXPECT_TRUE(tooltip_becomes(test::TOOLTIP_RUNNING)) << tooltip() << stderr_text(*shell);
   EXPECT_TRUE(engine.wait_for("ready", 1));
   EXPECT_TRUE(wait_until([] { return engine_healthy(); }));
 }
 
 TEST_F(ShellTray, StopStartAndRestartFromTheMenuDriveTheEngineAndTheTooltip) {
   ASSERT_TRUE(start_shell()) << stderr_text(*shell);
-  ASSERT_TRUE(tooltip_becomes(RUNNING));
+  ASSERT_TRUE(tooltip_becomes(test::TOOLTIP_RUNNING));
   const std::uint32_t first = launch_pid(0);
 
-  ASSERT_EQ(choose("停止服务"), "");
+  ASSERT_EQ(choose(test::MENU_STOP), "");
   EXPECT_TRUE(wrote("[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(first))) << stderr_text(*shell);
   EXPECT_TRUE(wait_until([&] { return !test::process_alive(first) && !port_in_use(); })) << "the Engine still runs";
-  EXPECT_TRUE(tooltip_becomes(STOPPED)) << tooltip();
+  EXPECT_TRUE(tooltip_becomes(test::TOOLTIP_STOPPED)) << tooltip();
 
   const std::size_t pages_before_start = page_requests();
-  ASSERT_EQ(choose("启动服务"), "");
+  ASSERT_EQ(choose(test::MENU_START), "");
   EXPECT_TRUE(wrote(STARTED_LINE)) << stderr_text(*shell);
   ASSERT_TRUE(engine.wait_for("ready", 2));
-  EXPECT_TRUE(tooltip_becomes(RUNNING)) << tooltip();
+  EXPECT_TRUE(tooltip_becomes(test::TOOLTIP_RUNNING)) << tooltip();
   EXPECT_TRUE(wait_until([&] { return page_requests() > pages_before_start; }, 20s)) << "the page was not reloaded";
 
   const std::uint32_t second = launch_pid(1);
   const std::size_t pages_before_restart = page_requests();
-  ASSERT_EQ(choose("重启服务"), "");
+  ASSERT_EQ(choose(test::MENU_RESTART), "");
   ASSERT_TRUE(engine.wait_for("ready", 3, 20s)) << stderr_text(*shell);
   EXPECT_TRUE(wrote(STARTED_LINE, 2)) << stderr_text(*shell);
   const std::uint32_t third = launch_pid(2);
@@ -163,7 +122,7 @@ TEST_F(ShellTray, StopStartAndRestartFromTheMenuDriveTheEngineAndTheTooltip) {
   EXPECT_FALSE(test::process_alive(second));
   EXPECT_TRUE(wait_until([&] { return page_requests() > pages_before_restart; }, 20s)) << "the page was not reloaded";
   // The tooltip is set before the page reloads.
-  EXPECT_EQ(tooltip(), RUNNING);
+  EXPECT_EQ(tooltip(), test::TOOLTIP_RUNNING);
   EXPECT_TRUE(engine_healthy());
 }
 
@@ -178,7 +137,7 @@ TEST_F(ShellTray, StartCleansUpAPortHolderThatDoesNotAnswer) {
   ASSERT_TRUE(start_shell()) << stderr_text(*shell);
   ASSERT_TRUE(wrote("[shell] port 9876 already in use, reuse running engine (no spawn)")) << stderr_text(*shell);
 
-  ASSERT_EQ(choose("启动服务"), "");
+  ASSERT_EQ(choose(test::MENU_START), "");
   EXPECT_TRUE(wrote("[svc] start: 端口 9876 被 pid=" + std::to_string(holder_pid) + " 占用但不健康，先清理"))
       << stderr_text(*shell);
   EXPECT_TRUE(wait_until([&] { return !test::process_alive(holder_pid); })) << "the port holder still runs";
@@ -202,7 +161,7 @@ TEST_F(ShellTray, ActivateShowsTheWindowAfterACloseRequestHidIt) {
   ASSERT_TRUE(hidden) << "the window is still on screen";
   ASSERT_TRUE(test::process_alive(static_cast<std::uint32_t>(shell->pid()))) << "the Shell ended";
 
-  EXPECT_EQ(test::call(item(), ITEM_PATH, ITEM_INTERFACE, "Activate", g_variant_new("(ii)", 0, 0)).error_name, "");
+  EXPECT_EQ(test::activate_icon(*shell), "");
   EXPECT_TRUE(wait_until([&] { return x.viewable(*window); })) << "Activate did not show the window";
 }
 

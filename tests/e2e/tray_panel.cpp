@@ -47,6 +47,10 @@ std::string choose_menu_entry(const ShellProcess& shell, const std::string& labe
       .error_name;
 }
 
+std::string activate_icon(const ShellProcess& shell) {
+  return call(tray_item_name(shell), ITEM_PATH, ITEM_INTERFACE, "Activate", g_variant_new("(ii)", 0, 0)).error_name;
+}
+
 std::unique_ptr<SignalCounter> count_tooltip_updates(const ShellProcess& shell) {
   return std::make_unique<SignalCounter>(tray_item_name(shell), ITEM_PATH, ITEM_INTERFACE, "NewToolTip");
 }

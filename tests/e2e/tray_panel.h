@@ -24,6 +24,10 @@ std::string tooltip_text(const ShellProcess& shell);
 // it; gives the error that came back, empty when none did.
 std::string choose_menu_entry(const ShellProcess& shell, const std::string& label);
 
+// Activates the icon as a panel does when the user clicks it; gives the error
+// that came back, empty when none did.
+std::string activate_icon(const ShellProcess& shell);
+
 // Counts the NewToolTip signals of the Shell's icon: one for every time the tooltip is set.
 std::unique_ptr<SignalCounter> count_tooltip_updates(const ShellProcess& shell);
 

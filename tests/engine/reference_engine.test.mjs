@@ -1,85 +1,17 @@
 // The reference Engine as a real process on its real port 127.0.0.1:9876.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
 import { readFileSync } from 'node:fs';
-import { join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { setTimeout as sleep } from 'node:timers/promises';
 import http from 'node:http';
+import { join } from 'node:path';
 import net from 'node:net';
 
-const ENGINE_DIR = fileURLToPath(new URL('../../resources/engine/', import.meta.url));
+import {
+  ENGINE_DIR, EXIT_DEADLINE_MS, OWN_HOST, PORT, READY_DEADLINE_MS, exitCodeWithin, request, startEngine,
+  startHealthyEngine, stopEngine, waitForHealth, waitUntil,
+} from './engine_process.mjs';
+
 const { version } = JSON.parse(readFileSync(join(ENGINE_DIR, 'package.json'), 'utf8'));
-const PORT = 9876;
-const OWN_HOST = `127.0.0.1:${PORT}`;
-const READY_DEADLINE_MS = 10_000;
-const EXIT_DEADLINE_MS = 3_000;
-const POLL_INTERVAL_MS = 50;
-
-/** Starts the Engine as `node orvane-engine.mjs` in its own directory and collects its output. */
-function startEngine() {
-  const child = spawn(process.execPath, ['orvane-engine.mjs'], {
-    cwd: ENGINE_DIR,
-    stdio: ['ignore', 'pipe', 'pipe'],
-  });
-  const engine = { child, stdout: '', stderr: '' };
-  child.stdout.on('data', (chunk) => { engine.stdout += chunk; });
-  child.stderr.on('data', (chunk) => { engine.stderr += chunk; });
-  engine.exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
-  return engine;
-}
-
-/** Kills the Engine and waits until it is gone, so that the next test finds the port free. */
-async function stopEngine(engine) {
-  if (engine.child.exitCode === null && engine.child.signalCode === null) engine.child.kill('SIGKILL');
-  await engine.exited;
-}
-
-/** Starts an Engine that is stopped when the test t ends, whatever its outcome. */
-async function startHealthyEngine(t) {
-  const engine = startEngine();
-  t.after(() => stopEngine(engine));
-  await waitForHealth(engine);
-  return engine;
-}
-
-/** One HTTP exchange on a fresh connection; headers may set Host, which fetch cannot. */
-function request({ method = 'GET', path = '/', headers = {}, setHost = true, agent = false }) {
-  return new Promise((resolve, reject) => {
-    const req = http.request({ host: '127.0.0.1', port: PORT, method, path, headers, setHost, agent });
-    req.setTimeout(EXIT_DEADLINE_MS, () => req.destroy(new Error(`${method} ${path} timed out`)));
-    req.once('error', reject);
-    req.once('response', (res) => {
-      let body = '';
-      res.setEncoding('utf8');
-      res.on('data', (chunk) => { body += chunk; });
-      res.once('end', () => resolve({ status: res.statusCode, headers: res.headers, body }));
-      res.once('error', reject);
-    });
-    req.end();
-  });
-}
-
-/** Polls condition (which may be async) until it holds; fails with what it waited for at the deadline. */
-async function waitUntil(condition, what, ms = READY_DEADLINE_MS) {
-  const deadline = Date.now() + ms;
-  while (!(await condition())) {
-    if (Date.now() > deadline) throw new Error(`no ${what} within ${ms} ms`);
-    await sleep(POLL_INTERVAL_MS);
-  }
-}
-
-/** Resolves once this engine's own process (not some other listener) answers /health with 200. */
-async function waitForHealth(engine) {
-  await waitUntil(async () => {
-    if (engine.child.exitCode !== null) {
-      throw new Error(`engine exited with ${engine.child.exitCode}: ${engine.stderr}`);
-    }
-    const reply = await request({ path: '/health' }).catch(() => null);
-    return reply?.status === 200 && JSON.parse(reply.body).pid === engine.child.pid;
-  }, 'healthy engine');
-}
 
 /** Whether a TCP connection to host:PORT is accepted. */
 function accepts(host) {
@@ -88,21 +20,6 @@ function accepts(host) {
     socket.once('connect', () => { socket.destroy(); resolve(true); });
     socket.once('error', () => resolve(false));
   });
-}
-
-/** The exit code, or a failure if the process is still running at the deadline. */
-async function exitCodeWithin(engine, ms) {
-  let timer;
-  const late = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`engine still running after ${ms} ms`)), ms);
-  });
-  try {
-    const { code, signal } = await Promise.race([engine.exited, late]);
-    assert.equal(signal, null, `engine ended by signal ${signal}`);
-    return code;
-  } finally {
-    clearTimeout(timer);
-  }
 }
 
 describe('a running engine', () => {

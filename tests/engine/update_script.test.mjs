@@ -10,14 +10,14 @@ import {
 } from 'node:fs';
 import { cpus, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
-import { fileURLToPath } from 'node:url';
-import { setTimeout as sleep } from 'node:timers/promises';
-import http from 'node:http';
 
 import { MANIFEST, MARKER, RESERVED, STAGED, writeManifest } from '../../resources/engine/apply-update.mjs';
 import { stageUpdate } from '../../resources/engine/stage-update.mjs';
+import {
+  ENGINE_DIR, EXIT_DEADLINE_MS, OWN_HOST, exitCodeWithin, request, startEngine, startHealthyEngine, stopEngine,
+  waitForHealth,
+} from './engine_process.mjs';
 
-const ENGINE_DIR = fileURLToPath(new URL('../../resources/engine/', import.meta.url));
 const { version: VERSION } = JSON.parse(readFileSync(join(ENGINE_DIR, 'package.json'), 'utf8'));
 const NEXT_VERSION = VERSION.replace(/\d+$/, (patch) => String(Number(patch) + 1));
 const USAGE = 'usage: node apply-update.mjs --apply | --commit | --rollback\n';
@@ -463,88 +463,6 @@ describe('bad input', () => {
 });
 
 // The Engine on its real port 127.0.0.1:9876, started from a temporary copy.
-const PORT = 9876;
-const OWN_HOST = `127.0.0.1:${PORT}`;
-const READY_DEADLINE_MS = 10_000;
-const EXIT_DEADLINE_MS = 3_000;
-const POLL_INTERVAL_MS = 50;
-
-/** Starts `node orvane-engine.mjs` in dir and collects its output. */
-function startEngine(dir) {
-  const child = spawn(process.execPath, ['orvane-engine.mjs'], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
-  const engine = { child, stdout: '', stderr: '' };
-  child.stdout.on('data', (chunk) => { engine.stdout += chunk; });
-  child.stderr.on('data', (chunk) => { engine.stderr += chunk; });
-  engine.exited = new Promise((resolve) => child.once('exit', (code, signal) => resolve({ code, signal })));
-  return engine;
-}
-
-/** Kills the Engine and waits until it is gone, so that the next test finds the port free. */
-async function stopEngine(engine) {
-  if (engine.child.exitCode === null && engine.child.signalCode === null) engine.child.kill('SIGKILL');
-  await engine.exited;
-}
-
-/** Starts an Engine in dir that is stopped when the test t ends, whatever its outcome. */
-async function startHealthyEngine(t, dir) {
-  const engine = startEngine(dir);
-  t.after(() => stopEngine(engine));
-  await waitForHealth(engine);
-  return engine;
-}
-
-/** One HTTP exchange on a fresh connection; headers may set Host, which fetch cannot. */
-function request({ method = 'GET', path = '/', headers = {} }) {
-  return new Promise((resolve, reject) => {
-    const req = http.request({ host: '127.0.0.1', port: PORT, method, path, headers, agent: false });
-    req.setTimeout(EXIT_DEADLINE_MS, () => req.destroy(new Error(`${method} ${path} timed out`)));
-    req.once('error', reject);
-    req.once('response', (res) => {
-      let body = '';
-      res.setEncoding('utf8');
-      res.on('data', (chunk) => { body += chunk; });
-      res.once('end', () => resolve({ status: res.statusCode, headers: res.headers, body }));
-      res.once('error', reject);
-    });
-    req.end();
-  });
-}
-
-/** Polls condition (which may be async) until it holds; fails with what it waited for at the deadline. */
-async function waitUntil(condition, what, ms = READY_DEADLINE_MS) {
-  const deadline = Date.now() + ms;
-  while (!(await condition())) {
-    if (Date.now() > deadline) throw new Error(`no ${what} within ${ms} ms`);
-    await sleep(POLL_INTERVAL_MS);
-  }
-}
-
-/** Resolves once this engine's own process (not some other listener) answers /health with 200. */
-async function waitForHealth(engine) {
-  await waitUntil(async () => {
-    if (engine.child.exitCode !== null) {
-      throw new Error(`engine exited with ${engine.child.exitCode}: ${engine.stderr}`);
-    }
-    const reply = await request({ path: '/health' }).catch(() => null);
-    return reply?.status === 200 && JSON.parse(reply.body).pid === engine.child.pid;
-  }, 'healthy engine');
-}
-
-/** The exit code, or a failure if the process is still running at the deadline. */
-async function exitCodeWithin(engine, ms) {
-  let timer;
-  const late = new Promise((_, reject) => {
-    timer = setTimeout(() => reject(new Error(`engine still running after ${ms} ms`)), ms);
-  });
-  try {
-    const { code, signal } = await Promise.race([engine.exited, late]);
-    assert.equal(signal, null, `engine ended by signal ${signal}`);
-    return code;
-  } finally {
-    clearTimeout(timer);
-  }
-}
-
 describe('the Engine\'s install update action', () => {
   test('POST /api/update stages the next version and exits with 95; swapped in, it reports that version', async (t) => {
     const dir = copyReferenceEngine();

@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-#include "support/wait.h"
+#include "support/child_wait.h"
 
 extern char** environ;
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 namespace orvane::test {
@@ -24,5 +25,8 @@ class TempDir {
 
 // The whole content of a file, or an empty string when it cannot be read.
 std::string read_file(const std::filesystem::path& path);
+
+// A path made from UTF-8 text, whatever the narrow code page of the process.
+std::filesystem::path utf8_path(std::string_view text);
 
 }  // namespace orvane::test

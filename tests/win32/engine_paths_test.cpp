@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/environment.h"
-#include "win32/support/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
@@ -29,15 +29,16 @@ struct CandidateCase {
 const CandidateCase CANDIDATE_CASES[] = {
     {"drive path",
      LR"(C:\Program Files\Orvane)",
-     {R"(C:\Program Files\Orvane\engine)", R"(C:\Program Files\Orvane\resources\engine)",
-      R"(C:\Program Files\engine)", R"(C:\Program Files\resources\engine)", R"(C:\engine)",
-      R"(C:\resources\engine)"}},
-    {"trailing backslash", LR"(D:\app\)", {R"(D:\app\engine)", R"(D:\app\resources\engine)", R"(D:\engine)",
-                                           R"(D:\resources\engine)"}},
+     {R"(C:\Program Files\Orvane\engine)", R"(C:\Program Files\Orvane\resources\engine)", R"(C:\Program Files\engine)",
+      R"(C:\Program Files\resources\engine)", R"(C:\engine)", R"(C:\resources\engine)"}},
+    {"trailing backslash",
+     LR"(D:\app\)",
+     {R"(D:\app\engine)", R"(D:\app\resources\engine)", R"(D:\engine)", R"(D:\resources\engine)"}},
     {"drive root", LR"(E:\)", {R"(E:\engine)", R"(E:\resources\engine)"}},
-    {"forward slashes", L"C:/tools/orvane", {R"(C:/tools/orvane\engine)", R"(C:/tools/orvane\resources\engine)",
-                                             R"(C:/tools\engine)", R"(C:/tools\resources\engine)",
-                                             R"(C:/engine)", R"(C:/resources\engine)"}},
+    {"forward slashes",
+     L"C:/tools/orvane",
+     {R"(C:/tools/orvane\engine)", R"(C:/tools/orvane\resources\engine)", R"(C:/tools\engine)",
+      R"(C:/tools\resources\engine)", R"(C:/engine)", R"(C:/resources\engine)"}},
 };
 
 TEST(Win32EngineDirCandidates, WalkUpWindowsPathsToTheirRoot) {
@@ -68,7 +69,8 @@ TEST_F(Win32EnginePathsTree, FindsResourcesEngineAboveTheExecutableWithItsBundle
   ASSERT_TRUE(paths);
   EXPECT_EQ(paths->engine_dir, engine);
   EXPECT_EQ(paths->node, runtime);
-  EXPECT_EQ(platform::path_text(paths->node), platform::path_text(tree.path()) + R"(\Orvane\resources\runtime\node.exe)");
+  EXPECT_EQ(platform::path_text(paths->node),
+            platform::path_text(tree.path()) + R"(\Orvane\resources\runtime\node.exe)");
 }
 
 TEST_F(Win32EnginePathsTree, RuntimeComesFromVariableThenBundleThenBareNodeExe) {

@@ -10,9 +10,9 @@
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "platform/win32/system_error.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "win32/support/report.h"
-#include "win32/support/scoped_env.h"
-#include "win32/support/temp_dir.h"
 
 namespace orvane {
 namespace {
@@ -85,9 +85,9 @@ TEST_F(Win32EngineSpawn, BundledRuntimeIsStartedAndLoggedWithItsWindowsPaths) {
   ASSERT_TRUE(child);
   // The helper knows no mode "orvane-engine.mjs" and ends with its usage error.
   EXPECT_EQ(child->wait().value(), 2);
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] engine spawned pid=" + std::to_string(child->pid()) +
-                                                  " node=" + platform::path_text(runtime) +
-                                                  " dir=" + platform::path_text(engine)});
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"[shell] engine spawned pid=" + std::to_string(child->pid()) +
+                                     " node=" + platform::path_text(runtime) + " dir=" + platform::path_text(engine)});
 }
 
 }  // namespace

@@ -1,12 +1,11 @@
 // The environment, our own location and the existence test on Windows.
 #include "platform/environment.h"
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
-#include <gtest/gtest.h>
-
-#include "win32/support/scoped_env.h"
-#include "win32/support/temp_dir.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace orvane::platform {
 namespace {

@@ -1,9 +1,8 @@
 // Child processes on Windows: what the child sees, exit codes, release, failures.
 #include "platform/process.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <climits>
 #include <string>
@@ -12,10 +11,10 @@
 #include "platform/environment.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/unique_handle.h"
-#include "win32/support/wait.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
 #include "win32/support/report.h"
-#include "win32/support/scoped_env.h"
-#include "win32/support/temp_dir.h"
 
 namespace orvane::platform {
 namespace {
@@ -44,7 +43,7 @@ TEST(Win32Process, ChildGetsExactlyItsDirectoryArgumentsAndEnvironment) {
   fs::create_directory(work);
   const std::string value = "value with spaces, \"quotes\", a trailing backslash\\ and 星禾";
   const test::ScopedEnv variable("ORVANE_TEST_VALUE", value);
-  const std::vector<std::string> awkward{"two words", "tab\there", "",       R"(say "hi")",     R"(C:\dir with space\)",
+  const std::vector<std::string> awkward{"two words", "tab\there", "",       R"(say "hi")",   R"(C:\dir with space\)",
                                          R"(a\\"b)",  R"(trail\)", "星禾 ü", "%PATH% ^ & | <"};
   const fs::path file = temp.path() / "report";
   std::vector<std::string> arguments{"report", path_text(file)};
@@ -227,7 +226,8 @@ std::vector<SpawnFailure> spawn_failures(const test::TempDir& temp) {
       {"missing working directory", {helper, {"exit", "0"}, temp.path() / "no such dir"}, std::nullopt},
       {"argument with a NUL", {helper, {"exit", std::string("0\0 1", 4)}, {}}, ERROR_INVALID_PARAMETER},
       {"argument that is not UTF-8", {helper, {"exit", "\xFF"}, {}}, ERROR_NO_UNICODE_TRANSLATION},
-      {"command line over 32767 characters", {helper, {"print", std::string(32767, 'x')}, {}},
+      {"command line over 32767 characters",
+       {helper, {"print", std::string(32767, 'x')}, {}},
        ERROR_FILENAME_EXCED_RANGE},
   };
 }
@@ -258,8 +258,8 @@ TEST(Win32Process, MissingProgramAndDirectoryReadAsTheSystemSaysThem) {
     const auto& error = child.error();
     const SystemError system = win32::system_error("", static_cast<DWORD>(error.code));
     EXPECT_NE(system.message, "unknown error");
-    EXPECT_EQ(error.describe(), "spawn " + path_text(program) + ": " + system.message + " (os error " +
-                                    std::to_string(error.code) + ")");
+    EXPECT_EQ(error.describe(),
+              "spawn " + path_text(program) + ": " + system.message + " (os error " + std::to_string(error.code) + ")");
   }
 }
 

@@ -2,15 +2,14 @@
 // absolute PATH entries; never the current directory.
 #include "platform/win32/program_search.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "win32/support/report.h"
-#include "win32/support/scoped_env.h"
-#include "win32/support/temp_dir.h"
 
 namespace orvane::platform::win32 {
 namespace {
@@ -74,14 +73,12 @@ struct SearchCase {
 };
 
 const SearchCase SEARCH_CASES[] = {
-    {"bare name gets .exe and the first absolute entry holding a file",
-     "orvane-search-probe", [](const fs::path& temp) { return temp / "second dir" / "orvane-search-probe.exe"; }},
+    {"bare name gets .exe and the first absolute entry holding a file", "orvane-search-probe",
+     [](const fs::path& temp) { return temp / "second dir" / "orvane-search-probe.exe"; }},
     {"bare name with its extension", "orvane-search-probe.exe",
      [](const fs::path& temp) { return temp / "second dir" / "orvane-search-probe.exe"; }},
-    {"own directory comes first", "orvane_win32_helper",
-     [](const fs::path&) { return test::helper_path(); }},
-    {"system directory comes before PATH", "cmd",
-     [](const fs::path&) { return system_directory() / "cmd.exe"; }},
+    {"own directory comes first", "orvane_win32_helper", [](const fs::path&) { return test::helper_path(); }},
+    {"system directory comes before PATH", "cmd", [](const fs::path&) { return system_directory() / "cmd.exe"; }},
     {"relative path is taken from our directory", fs::path("second dir") / "orvane-search-probe.exe",
      [](const fs::path& temp) { return temp / "second dir" / "orvane-search-probe.exe"; }},
 };

@@ -1,13 +1,12 @@
 // Running a program to its end and reading its standard output.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 
 #include "platform/process.h"
+#include "support/temp_dir.h"
 #include "win32/support/report.h"
-#include "win32/support/temp_dir.h"
 
 namespace orvane::platform {
 namespace {
@@ -34,7 +33,8 @@ TEST(Win32RunAndCapture, ReadsOnWhileTheChildWritesFarMoreThanAPipeHolds) {
 
 TEST(Win32RunAndCapture, AMissingProgramIsAnError) {
   const test::TempDir temp;
-  for (const std::filesystem::path& program : {std::filesystem::path("orvane-no-such-program"), temp.path() / "x.exe"}) {
+  for (const std::filesystem::path& program :
+       {std::filesystem::path("orvane-no-such-program"), temp.path() / "x.exe"}) {
     SCOPED_TRACE(program.string());
     const auto output = run_and_capture(program, {});
     ASSERT_FALSE(output.ok());

@@ -1,8 +1,7 @@
 // What the Shell asks of netstat and taskkill, seen by stand-ins for them:
 // copies of the helper in this program's own directory, which is searched first.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <fstream>
 #include <string>
@@ -11,9 +10,9 @@
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/win32/unique_handle.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "win32/support/report.h"
-#include "win32/support/scoped_env.h"
-#include "win32/support/temp_dir.h"
 
 namespace orvane::platform {
 namespace {
@@ -62,8 +61,7 @@ TEST_F(Win32ToolArguments, KillProcessTreeRunsTaskkillForTheTreeByForceAndWaitsF
   auto child = spawn_process({test::helper_path(), {"silent"}, {}});
   ASSERT_TRUE(child.ok()) << child.error().describe();
   kill_process_tree(child->pid());
-  EXPECT_EQ(recorded_arguments(),
-            (std::vector<std::string>{"/PID", std::to_string(child->pid()), "/T", "/F"}));
+  EXPECT_EQ(recorded_arguments(), (std::vector<std::string>{"/PID", std::to_string(child->pid()), "/T", "/F"}));
   EXPECT_EQ(test::read_report(log_file).parsed.at(0), "taskkill");
   // The stand-in ended the process, and kill_process_tree returned only after that.
   EXPECT_EQ(child->try_exit_code(), 1);

@@ -9,31 +9,24 @@
 #include <atomic>
 #include <thread>
 
-#include "desktop/memory/memory_app.h"
-#include "engine/engine_process.h"
 #include "engine/probes.h"
 #include "engine/service_commands.h"
-#include "engine/service_status.h"
-#include "shell/shell_config.h"
-#include "shell/tray_menu.h"
 #include "support/capture_log.h"
 #include "support/fixture_engine.h"
 #include "support/loopback_server.h"
-#include "support/virtual_clock.h"
+#include "support/memory_shell_fixture.h"
 #include "support/wait.h"
 
 namespace orvane {
 namespace {
 
 using namespace std::chrono_literals;
-using desktop::memory::MemoryApp;
 using desktop::memory::Request;
 using test::CapturedLog;
-using test::FixtureEngine;
+using test::RELOAD;
+using test::SET_RUNNING;
 using test::wait_until;
 
-const Request RELOAD{"main", "run_script", "location.reload()"};
-const Request SET_RUNNING{TRAY_ICON_ID, "set_tooltip", TOOLTIP_RUNNING};
 const std::string STARTED_LINE = "[svc] start: 已拉起引擎";
 // Two health checks, a port probe, the clean-up's pause, a launch and a port
 // wait that ends at once: a start that takes longer than this is stuck.
@@ -43,24 +36,11 @@ std::string cleanup_line(std::uint32_t owner) {
   return "[svc] start: 端口 9876 被 pid=" + std::to_string(owner) + " 占用但不健康，先清理";
 }
 
-class PortOwnerFaults : public testing::Test {
+class PortOwnerFaults : public test::StartedTrayFixture {
  protected:
   void SetUp() override {
     ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else";
-    ASSERT_TRUE(app->start({}).ok());
-    ASSERT_TRUE(build_tray(app).ok());
-  }
-
-  void TearDown() override {
-    CapturedLog quiet;
-    stop_engine(*state);
-  }
-
-  // Directs the Shell to `engine` for the rest of the test.
-  FixtureEngine& use_engine(const std::string& launches) {
-    engine_.emplace(launches);
-    use_.emplace(engine_->dir());
-    return *engine_;
+    StartedTrayFixture::SetUp();
   }
 
   // Runs a start worker on a thread of its own, as the tray does; true once
@@ -72,13 +52,6 @@ class PortOwnerFaults : public testing::Test {
       *ended = true;
     }).detach();
     return wait_until([&] { return ended->load(); }, START_LIMIT);
-  }
-
-  // The requests made after the tray was built.
-  std::vector<Request> requests() const {
-    auto all = app->journal().requests();
-    all.erase(all.begin(), std::ranges::find(all, "create_tray", &Request::action) + 1);
-    return all;
   }
 
   // The start's lines when it cleaned up `owner` and launched: no other line
@@ -93,15 +66,6 @@ class PortOwnerFaults : public testing::Test {
     EXPECT_EQ(std::ranges::count(sleeps, 1000ms), 1) << "the pause after the clean-up";
     EXPECT_EQ(requests(), (std::vector<Request>{SET_RUNNING, RELOAD}));
   }
-
-  // Engines start in real time, so the pauses are real too; the clock records them.
-  test::VirtualClock clock{test::VirtualClock::REAL_TIME};
-  std::shared_ptr<MemoryApp> app = std::make_shared<MemoryApp>(ShellConfig{});
-  std::shared_ptr<EngineState> state = std::make_shared<EngineState>();
-
- private:
-  std::optional<FixtureEngine> engine_;
-  std::optional<test::UseEngineDir> use_;
 };
 
 TEST_F(PortOwnerFaults, AnOwnerGoneBeforeTheKillLeavesTheStartGoingOn) {

@@ -11,10 +11,10 @@
 #include "engine/engine_process.h"
 #include "engine/service_status.h"
 #include "shell/shell_config.h"
-#include "shell/tray_menu.h"
 #include "support/capture_log.h"
 #include "support/fixture_engine.h"
 #include "support/loopback_server.h"
+#include "support/memory_shell_fixture.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
 
@@ -25,32 +25,17 @@ using namespace std::chrono_literals;
 using desktop::memory::MemoryApp;
 using desktop::memory::Request;
 using test::CapturedLog;
-using test::FixtureEngine;
 using test::LoopbackServer;
+using test::RELOAD;
+using test::SET_RUNNING;
+using test::SET_STOPPED;
 using test::wait_until;
 
-const Request RELOAD{"main", "run_script", "location.reload()"};
-const Request SET_RUNNING{TRAY_ICON_ID, "set_tooltip", TOOLTIP_RUNNING};
-const Request SET_STOPPED{TRAY_ICON_ID, "set_tooltip", TOOLTIP_STOPPED};
-
-class ServiceCommands : public testing::Test {
+class ServiceCommands : public test::StartedTrayFixture {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(app->start({}).ok());
-    ASSERT_TRUE(build_tray(app).ok());
+    ASSERT_NO_FATAL_FAILURE(StartedTrayFixture::SetUp());
     app->state().manage(state);
-  }
-
-  void TearDown() override {
-    CapturedLog quiet;
-    stop_engine(*state);
-  }
-
-  // The requests made after the tray was built.
-  std::vector<Request> requests() const {
-    auto all = app->journal().requests();
-    all.erase(all.begin(), std::find_if(all.begin(), all.end(), [](auto& r) { return r.action == "create_tray"; }) + 1);
-    return all;
   }
 
   std::size_t count(std::chrono::milliseconds pause) const { return count(clock, pause); }
@@ -63,22 +48,6 @@ class ServiceCommands : public testing::Test {
     std::lock_guard guard(state->lock);
     return state->child ? std::optional(state->child->pid()) : std::nullopt;
   }
-
-  // Directs the Shell to `engine` for the rest of the test.
-  FixtureEngine& use_engine(const std::string& launches) {
-    engine_.emplace(launches);
-    use_.emplace(engine_->dir());
-    return *engine_;
-  }
-
-  // Engines start in real time, so the pauses are real too; the clock records them.
-  test::VirtualClock clock{test::VirtualClock::REAL_TIME};
-  std::shared_ptr<MemoryApp> app = std::make_shared<MemoryApp>(ShellConfig{});
-  std::shared_ptr<EngineState> state = std::make_shared<EngineState>();
-
- private:
-  std::optional<FixtureEngine> engine_;
-  std::optional<test::UseEngineDir> use_;
 };
 
 TEST_F(ServiceCommands, StartWhileHealthyLaunchesNothing) {

@@ -12,9 +12,9 @@
 #include "engine/engine_process.h"
 #include "engine/engine_state.h"
 #include "engine/service_status.h"
-#include "shell/shell_config.h"
 #include "support/capture_log.h"
 #include "support/fixture_engine.h"
+#include "support/memory_shell_fixture.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
 
@@ -22,13 +22,10 @@ namespace orvane {
 namespace {
 
 using namespace std::chrono_literals;
-using desktop::memory::MemoryApp;
 using desktop::memory::Request;
 using test::CapturedLog;
-using test::FixtureEngine;
+using test::RELOAD;
 using test::wait_until;
-
-const Request RELOAD{"main", "run_script", "location.reload()"};
 
 // A bare listener on 127.0.0.1:port that accepts and never answers.
 class SilentListener {
@@ -50,7 +47,7 @@ class SilentListener {
   bool bound_ = false;
 };
 
-class SetupShell : public testing::Test {
+class SetupShell : public test::MemoryShellFixture {
  protected:
   void TearDown() override {
     // The threads that start-up began end before the next test: the monitor
@@ -82,23 +79,8 @@ class SetupShell : public testing::Test {
         10s);
   }
 
-  // The Engine directory outlives the test body, so that whatever still
-  // runs at TearDown finds it in place.
-  FixtureEngine& use_engine(const std::string& launches, const std::optional<std::string>& update = std::nullopt) {
-    engine_.emplace(launches, update);
-    use_.emplace(engine_->dir());
-    return *engine_;
-  }
-
-  std::shared_ptr<MemoryApp> app = std::make_shared<MemoryApp>(ShellConfig{});
-
- protected:
   // Installed by tests that run in virtual time; it outlives the threads too.
   std::optional<test::VirtualClock> clock_;
-
- private:
-  std::optional<FixtureEngine> engine_;
-  std::optional<test::UseEngineDir> use_;
 };
 
 TEST_F(SetupShell, ReusesAListenerAndSpawnsNothing) {

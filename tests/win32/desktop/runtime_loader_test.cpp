@@ -11,8 +11,8 @@
 #include "desktop/win32/runtime/environment_loader.h"
 #include "platform/environment.h"
 #include "platform/win32/text.h"
-#include "win32/support/scoped_env.h"
-#include "win32/support/temp_dir.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 
 namespace orvane::desktop::win32 {
 namespace {

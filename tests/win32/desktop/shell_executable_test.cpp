@@ -8,9 +8,9 @@
 #include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/runtime/runtime_folder.h"
 #include "platform/environment.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "win32/support/captured_run.h"
-#include "win32/support/scoped_env.h"
-#include "win32/support/temp_dir.h"
 
 namespace orvane::desktop::win32 {
 namespace {

@@ -10,7 +10,7 @@
 #include "helper/helper.h"
 #include "platform/environment.h"
 #include "platform/win32/environment_variable.h"
-#include "win32/support/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace orvane::helper {
 namespace {

@@ -3,7 +3,7 @@
 #include <sstream>
 
 #include "platform/environment.h"
-#include "win32/support/temp_dir.h"
+#include "support/temp_dir.h"
 
 namespace orvane::test {
 namespace {
