@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/process.h"
+#include "support/child_report.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -24,6 +25,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::read_report;
+using test::Report;
 
 const fs::path TEST_CHILD = ORVANE_TEST_CHILD;
 
@@ -50,42 +53,6 @@ std::optional<char> process_state(std::uint32_t pid) {
 }
 
 bool has_proc_entry(std::uint32_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
-
-// What the test child's "report" mode wrote: "key<TAB>value" lines, "\\" and "\n" escaped.
-struct Report {
-  std::string cwd;
-  std::string exe;
-  std::vector<std::string> argv;
-  std::optional<std::string> env;
-  std::string fds;
-};
-
-std::string unescape(const std::string& value) {
-  std::string text;
-  for (std::size_t i = 0; i < value.size(); ++i) {
-    if (value[i] == '\\' && i + 1 < value.size())
-      text += value[++i] == 'n' ? '\n' : value[i];
-    else
-      text += value[i];
-  }
-  return text;
-}
-
-Report read_report(const fs::path& file) {
-  Report report;
-  std::istringstream lines(test::read_file(file));
-  for (std::string line; std::getline(lines, line);) {
-    const auto tab = line.find('\t');
-    const std::string key = line.substr(0, tab);
-    const std::string value = tab == std::string::npos ? "" : unescape(line.substr(tab + 1));
-    if (key == "cwd") report.cwd = value;
-    if (key == "exe") report.exe = value;
-    if (key == "argv") report.argv.push_back(value);
-    if (key == "env") report.env = value;
-    if (key == "fds") report.fds = value;
-  }
-  return report;
-}
 
 // Starts the test child in "report" mode with `extra` arguments and gives its report.
 Report report_of(const fs::path& program, const fs::path& file, const std::vector<std::string>& extra = {},

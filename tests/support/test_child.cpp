@@ -21,7 +21,11 @@
 #include <string_view>
 #include <vector>
 
+#include "support/child_report.h"
+
 namespace {
+
+using orvane::test::report_line;
 
 constexpr int USAGE_ERROR = 2;
 constexpr int SETUP_ERROR = 4;
@@ -36,21 +40,6 @@ bool write_atomically(const std::string& file, const std::string& content) {
   if (out == nullptr) return false;
   const bool written = std::fwrite(content.data(), 1, content.size(), out) == content.size();
   return std::fclose(out) == 0 && written && std::rename(temporary.c_str(), file.c_str()) == 0;
-}
-
-// One report line: "key<TAB>value", with backslash and line feed escaped so any value fits on one line.
-std::string report_line(std::string_view key, std::string_view value) {
-  std::string line(key);
-  line += '\t';
-  for (const char c : value) {
-    if (c == '\\')
-      line += "\\\\";
-    else if (c == '\n')
-      line += "\\n";
-    else
-      line += c;
-  }
-  return line + '\n';
 }
 
 std::string read_link(const char* path) {

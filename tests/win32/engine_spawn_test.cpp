@@ -12,7 +12,7 @@
 #include "platform/win32/system_error.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "win32/support/report.h"
+#include "win32/support/helper_program.h"
 
 namespace orvane {
 namespace {

@@ -11,10 +11,11 @@
 #include "platform/environment.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/unique_handle.h"
+#include "support/child_report.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
-#include "win32/support/report.h"
+#include "win32/support/helper_program.h"
 
 namespace orvane::platform {
 namespace {

@@ -7,9 +7,10 @@
 
 #include "platform/environment.h"
 #include "platform/process.h"
+#include "support/child_report.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "win32/support/report.h"
+#include "win32/support/helper_program.h"
 
 namespace orvane::platform::win32 {
 namespace {

@@ -10,9 +10,10 @@
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/win32/unique_handle.h"
+#include "support/child_report.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "win32/support/report.h"
+#include "win32/support/helper_program.h"
 
 namespace orvane::platform {
 namespace {

@@ -15,7 +15,7 @@ constexpr int SETUP_ERROR = 4;
 // test waiting for the file never sees it half written.
 bool write_atomically(const std::wstring& file, std::string_view content);
 
-// Writes the report (see win32/support/report.h) of this process to `file`; 0 on success.
+// Writes the report (see support/child_report.h) of this process to `file`; 0 on success.
 int report(const std::wstring& file, const std::vector<std::wstring>& runtime_arguments);
 
 // Acts as the netstat or taskkill of the fake-tool tests when this program

@@ -5,7 +5,7 @@
 #include "platform/environment.h"
 #include "platform/win32/environment_variable.h"
 #include "platform/win32/text.h"
-#include "win32/support/report.h"
+#include "support/child_report.h"
 
 namespace orvane::helper {
 namespace {

@@ -1,8 +1,7 @@
-#include "win32/support/report.h"
+#include "support/child_report.h"
 
 #include <sstream>
 
-#include "platform/environment.h"
 #include "support/temp_dir.h"
 
 namespace orvane::test {
@@ -25,6 +24,7 @@ void store(Report& report, std::string_view key, std::string value) {
   if (key == "argv") report.argv.push_back(std::move(value));
   if (key == "parsed") report.parsed.push_back(std::move(value));
   if (key == "env") report.env = std::move(value);
+  if (key == "fds") report.fds = std::move(value);
 }
 
 }  // namespace
@@ -55,14 +55,5 @@ Report parse_report(std::string_view text) {
 }
 
 Report read_report(const std::filesystem::path& file) { return parse_report(read_file(file)); }
-
-std::filesystem::path helper_path() {
-  const auto own_directory = platform::executable_path().value().parent_path();
-  for (const auto& directory : {own_directory, own_directory.parent_path()}) {
-    auto candidate = directory / "orvane_win32_helper.exe";
-    if (std::filesystem::exists(candidate)) return candidate;
-  }
-  return own_directory / "orvane_win32_helper.exe";
-}
 
 }  // namespace orvane::test
