@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "e2e/engine_dir_state.h"
+#include "support/engine_dir_state.h"
 #include "e2e/shell_desktop.h"
 #include "engine/engine_process.h"
 #include "engine/probes.h"

@@ -12,7 +12,7 @@
 #include <random>
 #include <thread>
 
-#include "e2e/engine_dir_state.h"
+#include "support/engine_dir_state.h"
 #include "e2e/shell_desktop.h"
 #include "e2e/tray_panel.h"
 #include "engine/engine_process.h"

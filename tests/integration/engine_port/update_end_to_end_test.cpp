@@ -8,6 +8,7 @@
 #include "engine/monitor.h"
 #include "engine/probes.h"
 #include "support/capture_log.h"
+#include "support/engine_dir_state.h"
 #include "support/fixture_engine.h"
 #include "support/http.h"
 #include "support/temp_dir.h"
@@ -21,19 +22,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::CapturedLog;
+using test::copy_reference_engine;
 using test::wait_until;
 
 const fs::path REFERENCE_ENGINE = fs::path(ORVANE_SOURCE_DIR) / "resources/engine";
-
-// Copies the reference Engine's version files, never a swap's leftovers.
-fs::path copy_reference_engine(const fs::path& into) {
-  const fs::path engine = into / "engine";
-  fs::create_directories(engine);
-  for (const auto& entry : fs::directory_iterator(REFERENCE_ENGINE))
-    if (!entry.path().filename().string().starts_with("."))
-      fs::copy(entry.path(), engine / entry.path().filename(), fs::copy_options::recursive);
-  return engine;
-}
 
 std::string health() { return test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health")); }
 
@@ -72,13 +64,7 @@ TEST_F(UpdateEndToEnd, TheShellCarriesARealUpdateThrough) {
 }
 
 TEST_F(UpdateEndToEnd, ANewVersionThatNeverStartsIsRolledBackAndTheOldOneServes) {
-  auto stager = platform::spawn_process(
-      {.program = "node",
-       .arguments = {(fs::path(ORVANE_SOURCE_DIR) / "tests/fixtures/stage-broken-update.mjs").string(),
-                     engine.string()},
-       .working_directory = engine});
-  ASSERT_TRUE(stager);
-  ASSERT_EQ(stager->wait().value(), 0);
+  ASSERT_FALSE(test::stage_broken_update(engine).empty());
   CapturedLog log;
   {
     test::VirtualClock clock{2ms};  // the minute of waiting passes in virtual time

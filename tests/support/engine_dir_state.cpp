@@ -1,4 +1,4 @@
-#include "e2e/engine_dir_state.h"
+#include "support/engine_dir_state.h"
 
 #include <algorithm>
 
