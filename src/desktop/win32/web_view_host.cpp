@@ -70,7 +70,8 @@ using AddHandler = HRESULT(STDMETHODCALLTYPE*)(ICoreWebView2*, Handler*, EventRe
 
 // Hears one of the web view's events through its `add` slot; `name` names that slot in a failure.
 template <class Handler, class Args>
-Status listen(const std::shared_ptr<Core>& core, AddHandler<Handler> add, void (Core::*step)(Args*), const char* name) {
+Status subscribe(const std::shared_ptr<Core>& core, AddHandler<Handler> add, void (Core::*step)(Args*),
+                 const char* name) {
   auto handler = make_callback<Handler>([weak = std::weak_ptr<Core>(core), step](ICoreWebView2*, Args* args) {
     if (const auto alive = weak.lock()) ((*alive).*step)(args);
     return S_OK;
@@ -116,15 +117,15 @@ Status Core::attach_web_view() {
   web_view = ComRef<ICoreWebView2>::adopt(raw);
   if (FAILED(got) || !web_view) return failed_call("get_CoreWebView2", FAILED(got) ? got : E_POINTER);
   const auto self = shared_from_this();
-  Status listening =
-      listen(self, web_view->vtbl->add_WebMessageReceived, &Core::message_received, "add_WebMessageReceived");
-  if (listening.ok())
-    listening =
-        listen(self, web_view->vtbl->add_NavigationStarting, &Core::navigation_starting, "add_NavigationStarting");
-  if (listening.ok())
-    listening =
-        listen(self, web_view->vtbl->add_NewWindowRequested, &Core::new_window_requested, "add_NewWindowRequested");
-  return listening;
+  Status subscribed =
+      subscribe(self, web_view->vtbl->add_WebMessageReceived, &Core::message_received, "add_WebMessageReceived");
+  if (subscribed.ok())
+    subscribed =
+        subscribe(self, web_view->vtbl->add_NavigationStarting, &Core::navigation_starting, "add_NavigationStarting");
+  if (subscribed.ok())
+    subscribed =
+        subscribe(self, web_view->vtbl->add_NewWindowRequested, &Core::new_window_requested, "add_NewWindowRequested");
+  return subscribed;
 }
 
 // The first page loads only once the script is in place, so that it runs there too.
