@@ -4,6 +4,7 @@
 
 #include "desktop/win32/ui_thread.h"
 #include "desktop/win32/wide_text.h"
+#include "desktop/win32/window_class.h"
 #include "desktop/win32/window_geometry.h"
 
 namespace orvane::desktop::win32 {
@@ -16,16 +17,12 @@ constexpr DWORD EXTENDED_STYLE = 0;
 constexpr WORD PROGRAM_ICON = 1;
 
 void register_class(HINSTANCE instance, WNDPROC procedure) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = procedure;
-  window_class.hInstance = instance;
-  window_class.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
-  window_class.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  window_class.hIcon = static_cast<HICON>(
+  WNDCLASSEXW details{};
+  details.hCursor = ::LoadCursorW(nullptr, IDC_ARROW);
+  details.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  details.hIcon = static_cast<HICON>(
       ::LoadImageW(instance, MAKEINTRESOURCEW(PROGRAM_ICON), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE | LR_SHARED));
-  window_class.lpszClassName = WINDOW_CLASS;
-  ::RegisterClassExW(&window_class);  // fails harmlessly when already registered
+  register_window_class(WINDOW_CLASS, procedure, details);
 }
 
 // The DPI that sizes our windows on `monitor`: its own only when this thread

@@ -8,6 +8,8 @@
 #include <thread>
 #include <utility>
 
+#include "desktop/win32/window_class.h"
+
 namespace orvane::desktop::win32 {
 namespace {
 
@@ -36,17 +38,12 @@ LRESULT CALLBACK dispatcher_procedure(HWND window, UINT message, WPARAM wparam, 
 }
 
 HWND make_dispatcher() {
-  const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = dispatcher_procedure;
-  window_class.hInstance = instance;
-  window_class.lpszClassName = DISPATCHER_CLASS;
-  ::RegisterClassExW(&window_class);  // fails harmlessly when already registered
+  register_window_class(DISPATCHER_CLASS, dispatcher_procedure);
   // A window rather than the thread's queue: posted thread messages are lost
   // while a modal loop (a menu, a window being moved) runs; window messages
   // are dispatched by it. Message-only: it never shows and gets no broadcasts.
-  return ::CreateWindowExW(0, DISPATCHER_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
+  return ::CreateWindowExW(0, DISPATCHER_CLASS, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ::GetModuleHandleW(nullptr),
+                           nullptr);
 }
 
 // One awaited request; the caller waits until `done` or the loop's end.

@@ -44,6 +44,10 @@ void pump_messages(milliseconds wait) {
   }
 }
 
+Status window_failure(const std::string& label, const Status& cause) {
+  return Status::failure("cannot create the window \"" + label + "\": " + cause.error());
+}
+
 }  // namespace
 
 Win32App::Win32App(const AppConfig& config, BackendOptions options)
@@ -75,8 +79,7 @@ Status Win32App::open_window(const WindowConfig& config, const AppHooks& hooks) 
                            .on_settled = [outcome](const Status& settled) { *outcome = settled; }});
   host->start(options_.start_environment ? options_.start_environment : installed_runtime(config_.identity));
   // A runtime that is plainly missing shows no window at all.
-  if (*outcome && !(*outcome)->ok())
-    return Status::failure("cannot create the window \"" + config.label + "\": " + (*outcome)->error());
+  if (*outcome && !(*outcome)->ok()) return window_failure(config.label, **outcome);
   openings_.push_back({config.label, host.get(), outcome});
   opened->hold(std::move(host));
   opened->present();
@@ -103,8 +106,7 @@ Status Win32App::wait_for_web_views() {
     pump_messages(left);
   }
   for (const auto& opening : openings_)
-    if (!(*opening.outcome)->ok())
-      return Status::failure("cannot create the window \"" + opening.label + "\": " + (*opening.outcome)->error());
+    if (!(*opening.outcome)->ok()) return window_failure(opening.label, **opening.outcome);
   openings_.clear();
   return Status::success();
 }

@@ -4,6 +4,7 @@
 
 #include "desktop/win32/icon_image.h"
 #include "desktop/win32/wide_text.h"
+#include "desktop/win32/window_class.h"
 
 namespace orvane::desktop::win32 {
 namespace {
@@ -15,15 +16,6 @@ constexpr UINT ICON_ID = 1;
 using Kind = TrayEvent::Kind;
 using Button = TrayEvent::Button;
 using State = TrayEvent::ButtonState;
-
-void register_class(HINSTANCE instance, WNDPROC procedure) {
-  WNDCLASSEXW window_class{};
-  window_class.cbSize = sizeof window_class;
-  window_class.lpfnWndProc = procedure;
-  window_class.hInstance = instance;
-  window_class.lpszClassName = TRAY_WINDOW_CLASS;
-  ::RegisterClassExW(&window_class);  // fails harmlessly when already registered
-}
 
 }  // namespace
 
@@ -86,7 +78,7 @@ std::unique_ptr<NotifyIcon> NotifyIcon::create(const TrayConfig& config, Handler
     return nullptr;
   }
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
-  register_class(instance, procedure);
+  register_window_class(TRAY_WINDOW_CLASS, procedure);
   // A hidden top-level window, not a message-only one: those miss the TaskbarCreated broadcast.
   ::CreateWindowExW(0, TRAY_WINDOW_CLASS, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, icon.get());
   if (icon->window_ == nullptr) {
