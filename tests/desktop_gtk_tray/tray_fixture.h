@@ -16,10 +16,6 @@
 
 namespace orvane::test {
 
-inline constexpr const char* ITEM_PATH = "/StatusNotifierItem";
-inline constexpr const char* ITEM_INTERFACE = "org.kde.StatusNotifierItem";
-inline constexpr const char* MENU_PATH = "/MenuBar";
-inline constexpr const char* MENU_INTERFACE = "com.canonical.dbusmenu";
 inline constexpr const char* INVALID_ARGS = "org.freedesktop.DBus.Error.InvalidArgs";
 
 class TrayTest : public ::testing::Test {

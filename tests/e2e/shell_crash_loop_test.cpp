@@ -3,19 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
-#include <cstdio>
 #include <fstream>
 #include <memory>
 
 #include "e2e/shell_desktop.h"
 #include "engine/engine_process.h"
 #include "engine/probes.h"
+#include "platform/posix/proc.h"
 #include "support/fixture_engine.h"
 #include "support/shell_process.h"
 #include "support/temp_dir.h"
-#include "support/wait.h"
 
 namespace orvane {
 namespace {
@@ -56,20 +54,10 @@ long count_entries(const fs::path& dir) {
 
 // Children of `parent` that have ended and were never waited for.
 long zombie_children(pid_t parent) {
-  long zombies = 0;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    if (!std::isdigit(static_cast<unsigned char>(entry.path().filename().string()[0]))) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string text((std::istreambuf_iterator<char>(stat)), {});
-    const auto close = text.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    long ppid = 0;
-    if (std::sscanf(text.c_str() + close + 1, " %c %ld", &state, &ppid) == 2 && ppid == parent && state == 'Z')
-      ++zombies;
-  }
-  return zombies;
+  return std::ranges::count_if(platform::posix::list_process_ids(), [parent](pid_t pid) {
+    const auto status = platform::posix::read_process_status(pid);
+    return status && status->state == 'Z' && status->parent == parent;
+  });
 }
 
 Holdings holdings_of(pid_t pid) {
@@ -90,8 +78,7 @@ class ShellCrashLoop : public testing::Test {
 
   void TearDown() override {
     shell.reset();
-    for (const auto& launch : engine.events("start"))
-      if (test::process_alive(launch.pid)) kill_process_tree(launch.pid);
+    engine.end_running_launches();
   }
 
   // Taken just after launch number `launch` started, when the monitor has

@@ -39,9 +39,7 @@ class ShellTray : public testing::Test {
 
   void TearDown() override {
     shell.reset();
-    // The Engine outlives the Shell by design; the test removes every one it left.
-    for (const auto& launch : engine.events("start"))
-      if (test::process_alive(launch.pid)) kill_process_tree(launch.pid);
+    engine.end_running_launches();
     if (const auto owner = port_owner_pid()) kill_process_tree(*owner);
   }
 
@@ -69,11 +67,6 @@ class ShellTray : public testing::Test {
   }
 
   // The pid of the fixture Engine's launch number `launch` (from 0).
-  std::uint32_t launch_pid(std::size_t launch) const {
-    const auto starts = engine.events("start");
-    return launch < starts.size() ? starts[launch].pid : 0;
-  }
-
   // Waits until the Shell has written `count` lines equal to `line`.
   bool wrote(const std::string& line, std::size_t count = 1) const {
     return wait_until([&] { return std::ranges::count(shell->stderr_lines(), line) >= static_cast<long>(count); }, 20s);
@@ -98,7 +91,7 @@ TEST_F(ShellTray, ItemRegistersAndItsTooltipSaysRunningOnceTheEngineListens) {
 TEST_F(ShellTray, StopStartAndRestartFromTheMenuDriveTheEngineAndTheTooltip) {
   ASSERT_TRUE(start_shell()) << stderr_text(*shell);
   ASSERT_TRUE(tooltip_becomes(test::TOOLTIP_RUNNING));
-  const std::uint32_t first = launch_pid(0);
+  const std::uint32_t first = engine.launch_pid(0);
 
   ASSERT_EQ(choose(test::MENU_STOP), "");
   EXPECT_TRUE(wrote("[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(first))) << stderr_text(*shell);
@@ -112,12 +105,12 @@ TEST_F(ShellTray, StopStartAndRestartFromTheMenuDriveTheEngineAndTheTooltip) {
   EXPECT_TRUE(tooltip_becomes(test::TOOLTIP_RUNNING)) << tooltip();
   EXPECT_TRUE(wait_until([&] { return page_requests() > pages_before_start; }, 20s)) << "the page was not reloaded";
 
-  const std::uint32_t second = launch_pid(1);
+  const std::uint32_t second = engine.launch_pid(1);
   const std::size_t pages_before_restart = page_requests();
   ASSERT_EQ(choose(test::MENU_RESTART), "");
   ASSERT_TRUE(engine.wait_for("ready", 3, 20s)) << stderr_text(*shell);
   EXPECT_TRUE(wrote(STARTED_LINE, 2)) << stderr_text(*shell);
-  const std::uint32_t third = launch_pid(2);
+  const std::uint32_t third = engine.launch_pid(2);
   EXPECT_NE(third, second);
   EXPECT_FALSE(test::process_alive(second));
   EXPECT_TRUE(wait_until([&] { return page_requests() > pages_before_restart; }, 20s)) << "the page was not reloaded";
@@ -144,7 +137,7 @@ TEST_F(ShellTray, StartCleansUpAPortHolderThatDoesNotAnswer) {
   EXPECT_TRUE(wrote(STARTED_LINE)) << stderr_text(*shell);
   ASSERT_TRUE(engine.wait_for("ready", 1));
   EXPECT_TRUE(wait_until([] { return engine_healthy(); }));
-  EXPECT_EQ(port_owner_pid(), launch_pid(0));
+  EXPECT_EQ(port_owner_pid(), engine.launch_pid(0));
 }
 
 TEST_F(ShellTray, ActivateShowsTheWindowAfterACloseRequestHidIt) {
@@ -177,7 +170,7 @@ TEST_F(ShellTray, QuitEndsTheShellAndLeavesTheEngineAnswering) {
   EXPECT_EQ(std::ranges::count(shell->stderr_lines(), "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)"), 1)
       << stderr_text(*shell);
   EXPECT_TRUE(test::wait_for_name(name, false)) << "the tray icon is still on the bus";
-  EXPECT_TRUE(test::process_alive(launch_pid(0)));
+  EXPECT_TRUE(test::process_alive(engine.launch_pid(0)));
   const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
   EXPECT_TRUE(health.starts_with("HTTP/1.1 200")) << health;
 }

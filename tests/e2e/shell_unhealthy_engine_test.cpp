@@ -53,13 +53,7 @@ class UnhealthyEngine : public testing::TestWithParam<Unhealthy> {
 
   void TearDown() override {
     shell.reset();
-    for (const auto& launch : engine.events("start"))
-      if (test::process_alive(launch.pid)) kill_process_tree(launch.pid);
-  }
-
-  std::uint32_t launch_pid(std::size_t launch) const {
-    const auto starts = engine.events("start");
-    return launch < starts.size() ? starts[launch].pid : 0;
+    engine.end_running_launches();
   }
 
   std::size_t lines_equal(const std::string& line) const { return std::ranges::count(shell->stderr_lines(), line); }
@@ -107,9 +101,9 @@ TEST_P(UnhealthyEngine, ReadsAsRunningAndStopAndStartDealWithItInTime) {
 
   const milliseconds stop_took = run_command(test::MENU_STOP);
   EXPECT_EQ(test::tooltip_text(*shell), test::TOOLTIP_STOPPED);
-  EXPECT_EQ(lines_equal("[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(launch_pid(0))), 1u)
+  EXPECT_EQ(lines_equal("[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(engine.launch_pid(0))), 1u)
       << stderr_text(*shell);
-  EXPECT_FALSE(test::process_alive(launch_pid(0)));
+  EXPECT_FALSE(test::process_alive(engine.launch_pid(0)));
   EXPECT_GE(stop_took, STOP_PAUSE);
   EXPECT_LE(stop_took, STOP_PAUSE + SLACK);
 
@@ -118,7 +112,7 @@ TEST_P(UnhealthyEngine, ReadsAsRunningAndStopAndStartDealWithItInTime) {
   const milliseconds start_took = run_command(test::MENU_START);
   EXPECT_EQ(test::tooltip_text(*shell), test::TOOLTIP_RUNNING);
   EXPECT_EQ(lines_equal(STARTED_LINE), 1u) << stderr_text(*shell);
-  EXPECT_TRUE(test::process_alive(launch_pid(1)));
+  EXPECT_TRUE(test::process_alive(engine.launch_pid(1)));
   EXPECT_GE(start_took, health_check);
   EXPECT_LE(start_took, LAUNCH_LIMIT + health_check + SLACK);
 
@@ -126,7 +120,7 @@ TEST_P(UnhealthyEngine, ReadsAsRunningAndStopAndStartDealWithItInTime) {
   // check, a port probe, the owner's tree killed, a pause, then the launch.
   const auto clicked = std::chrono::steady_clock::now();
   const std::string cleanup =
-      "[svc] start: 端口 9876 被 pid=" + std::to_string(launch_pid(1)) + " 占用但不健康，先清理";
+      "[svc] start: 端口 9876 被 pid=" + std::to_string(engine.launch_pid(1)) + " 占用但不健康，先清理";
   ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_START), "");
   ASSERT_TRUE(shell->wait_for_line(cleanup, 20s)) << stderr_text(*shell);
   const milliseconds cleanup_came = since(clicked);
@@ -136,7 +130,7 @@ TEST_P(UnhealthyEngine, ReadsAsRunningAndStopAndStartDealWithItInTime) {
   EXPECT_GE(cleaning_start_took, health_check + CLEANUP_PAUSE);
   EXPECT_LE(cleaning_start_took, health_check + PORT_PROBE_LIMIT + CLEANUP_PAUSE + LAUNCH_LIMIT + SLACK);
   EXPECT_EQ(lines_equal(STARTED_LINE), 2u) << stderr_text(*shell);
-  EXPECT_FALSE(test::process_alive(launch_pid(1)));
+  EXPECT_FALSE(test::process_alive(engine.launch_pid(1)));
   EXPECT_TRUE(engine.wait_for("ready", 3));
   EXPECT_TRUE(engine_healthy());
   EXPECT_EQ(test::tooltip_text(*shell), test::TOOLTIP_RUNNING);

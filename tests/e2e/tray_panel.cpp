@@ -5,11 +5,6 @@
 namespace orvane::test {
 namespace {
 
-constexpr const char* ITEM_PATH = "/StatusNotifierItem";
-constexpr const char* ITEM_INTERFACE = "org.kde.StatusNotifierItem";
-constexpr const char* MENU_PATH = "/MenuBar";
-constexpr const char* MENU_INTERFACE = "com.canonical.dbusmenu";
-
 // The id of the top-level menu entry labelled `label` in a GetLayout reply, or -1.
 int entry_id(GVariant* layout_reply, const std::string& label) {
   const Variant root(g_variant_get_child_value(layout_reply, 1));

@@ -27,6 +27,18 @@ void store(Report& report, std::string_view key, std::string value) {
   if (key == "fds") report.fds = std::move(value);
 }
 
+// The report in `text`; unknown keys and lines without a tab are skipped.
+Report parse_report(std::string_view text) {
+  Report report;
+  std::istringstream lines{std::string(text)};
+  for (std::string line; std::getline(lines, line);) {
+    const auto tab = line.find('\t');
+    if (tab == std::string::npos) continue;
+    store(report, std::string_view(line).substr(0, tab), unescape(std::string_view(line).substr(tab + 1)));
+  }
+  return report;
+}
+
 }  // namespace
 
 std::string report_line(std::string_view key, std::string_view value) {
@@ -41,17 +53,6 @@ std::string report_line(std::string_view key, std::string_view value) {
       line += c;
   }
   return line + '\n';
-}
-
-Report parse_report(std::string_view text) {
-  Report report;
-  std::istringstream lines{std::string(text)};
-  for (std::string line; std::getline(lines, line);) {
-    const auto tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    store(report, std::string_view(line).substr(0, tab), unescape(std::string_view(line).substr(tab + 1)));
-  }
-  return report;
 }
 
 Report read_report(const std::filesystem::path& file) { return parse_report(read_file(file)); }

@@ -23,9 +23,6 @@ struct Report {
 // One report line for `key` and `value`.
 std::string report_line(std::string_view key, std::string_view value);
 
-// The report in `text`; unknown keys and lines without a tab are skipped.
-Report parse_report(std::string_view text);
-
 // The report that a child wrote to `file` (empty when there is none).
 Report read_report(const std::filesystem::path& file);
 

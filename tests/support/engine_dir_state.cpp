@@ -3,12 +3,14 @@
 #include <algorithm>
 
 #include "engine/probes.h"
+#include "platform/posix/proc.h"
 #include "platform/posix/program_search.h"
 #include "platform/process.h"
 #include "support/http.h"
 #include "support/line_process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
+#include "update/update_swap.h"
 
 namespace orvane::test {
 namespace {
@@ -47,8 +49,11 @@ bool names_script(const std::string& command_line, const std::string& script) {
   return false;
 }
 
-bool all_digits(const std::string& name) {
-  return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+// Processes come and go while we look: whatever cannot be read is not one of them.
+bool runs_script_from(pid_t pid, const fs::path& dir, const std::string& script) {
+  const fs::path process = "/proc/" + std::to_string(pid);
+  std::error_code gone;
+  return fs::equivalent(process / "cwd", dir, gone) && !gone && names_script(read_file(process / "cmdline"), script);
 }
 
 }  // namespace
@@ -77,7 +82,7 @@ Tree version_in(const fs::path& dir) {
   return tree;
 }
 
-bool update_pending(const fs::path& dir) { return fs::exists(dir / ".update-pending.json"); }
+bool update_pending(const fs::path& dir) { return fs::exists(dir / PENDING_UPDATE_MARKER); }
 
 Tree stage_broken_update(const fs::path& dir) {
   if (run_node({BROKEN_UPDATE_STAGER.string(), dir.string()}) != 0) return {};
@@ -104,24 +109,14 @@ std::optional<int> run_apply_killed_after(const fs::path& dir, int step) {
 }
 
 std::vector<pid_t> processes_running(const fs::path& dir, const std::string& script) {
-  std::vector<pid_t> found;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator("/proc", error)) {
-    const auto name = entry.path().filename().string();
-    if (!all_digits(name)) continue;
-    // Processes come and go while we look: whatever cannot be read is not one of them.
-    std::error_code gone;
-    if (!fs::equivalent(entry.path() / "cwd", dir, gone) || gone) continue;
-    if (names_script(read_file(entry.path() / "cmdline"), script)) found.push_back(std::stoi(name));
-  }
+  auto found = platform::posix::list_process_ids();
+  std::erase_if(found, [&](pid_t pid) { return !runs_script_from(pid, dir, script); });
   return found;
 }
 
 bool serving_from(const fs::path& dir) {
   const auto owner = port_owner_pid();
-  if (!owner) return false;
-  const auto running = processes_running(dir, "orvane-engine.mjs");
-  return std::ranges::find(running, static_cast<pid_t>(*owner)) != running.end() && engine_healthy();
+  return owner && runs_script_from(static_cast<pid_t>(*owner), dir, "orvane-engine.mjs") && engine_healthy();
 }
 
 }  // namespace orvane::test

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/process.h"
 #include "support/wait.h"
 
 namespace orvane::test {
@@ -75,6 +76,16 @@ std::vector<FixtureEvent> FixtureEngine::events(const std::string& kind) const {
   for (auto& event : events())
     if (event.event == kind) matching.push_back(event);
   return matching;
+}
+
+std::uint32_t FixtureEngine::launch_pid(std::size_t launch) const {
+  const auto starts = events("start");
+  return launch < starts.size() ? starts[launch].pid : 0;
+}
+
+void FixtureEngine::end_running_launches() const {
+  for (const auto& launch : events("start"))
+    if (process_alive(launch.pid)) platform::kill_process_tree(launch.pid);
 }
 
 bool FixtureEngine::wait_for(const std::string& kind, std::size_t count, std::chrono::milliseconds deadline) const {

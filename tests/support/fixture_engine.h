@@ -39,6 +39,10 @@ class FixtureEngine {
   // Waits until `count` events of `kind` have been written.
   bool wait_for(const std::string& kind, std::size_t count,
                 std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
+  // The pid of launch number `launch` (from 0), or 0 before it started.
+  std::uint32_t launch_pid(std::size_t launch) const;
+  // Kills the process tree of every launch still running: Engines outlive the Shell by design.
+  void end_running_launches() const;
 
  private:
   TempDir root_;

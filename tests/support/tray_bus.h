@@ -11,6 +11,12 @@
 
 namespace orvane::test {
 
+// Where a tray icon's item and menu are found on the bus.
+inline constexpr const char* ITEM_PATH = "/StatusNotifierItem";
+inline constexpr const char* ITEM_INTERFACE = "org.kde.StatusNotifierItem";
+inline constexpr const char* MENU_PATH = "/MenuBar";
+inline constexpr const char* MENU_INTERFACE = "com.canonical.dbusmenu";
+
 struct VariantUnref {
   void operator()(GVariant* value) const { g_variant_unref(value); }
 };

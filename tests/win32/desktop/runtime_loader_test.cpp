@@ -10,7 +10,6 @@
 #include "desktop/win32/com/callback.h"
 #include "desktop/win32/runtime/environment_loader.h"
 #include "platform/environment.h"
-#include "platform/win32/text.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -55,7 +54,7 @@ std::map<std::wstring, std::wstring> read_report(const fs::path& file) {
   return fields;
 }
 
-fs::path stand_in_library() { return platform::executable_path().value().parent_path() / "fake_webview2_runtime.dll"; }
+fs::path stand_in_library() { return program_directory() / "fake_webview2_runtime.dll"; }
 
 class RuntimeLoader : public testing::Test {
  protected:

@@ -7,7 +7,6 @@
 
 #include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/runtime/runtime_folder.h"
-#include "platform/environment.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "win32/support/captured_run.h"
@@ -18,9 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-fs::path own_directory() { return platform::executable_path().value().parent_path(); }
-
-fs::path shell_executable() { return own_directory() / ORVANE_EXE_FROM_TESTS; }
+fs::path shell_executable() { return program_directory() / ORVANE_EXE_FROM_TESTS; }
 
 // The runtime's registry value for the current user, removed again afterwards.
 class RegisteredRuntime {
@@ -64,7 +61,7 @@ TEST(ShellExecutable, ARuntimeThatMakesNoEnvironmentIsAMissingRuntime) {
   const test::TempDir tree;
   const fs::path library = tree.path() / "runtime" / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll";
   fs::create_directories(library.parent_path());
-  fs::copy_file(own_directory() / "fake_webview2_runtime.dll", library);
+  fs::copy_file(program_directory() / "fake_webview2_runtime.dll", library);
   const RegisteredRuntime registered(tree.path() / "runtime");
   // The stand-in answers with E_ABORT and no environment (fake_runtime/fake_runtime.cpp).
   expect_fatal_advice(test::run_capturing_errors(shell_executable(), 60s), "0x80004004");

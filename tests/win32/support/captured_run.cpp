@@ -4,32 +4,13 @@
 
 #include <thread>
 
+#include "platform/win32/launch.h"
 #include "platform/win32/unique_handle.h"
 
 namespace orvane::test {
 namespace {
 
 using platform::win32::UniqueHandle;
-
-struct Pipe {
-  UniqueHandle read;
-  UniqueHandle write;
-};
-
-Pipe inheritable_write_pipe() {
-  SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
-  HANDLE read = nullptr;
-  HANDLE write = nullptr;
-  ::CreatePipe(&read, &write, &security, 0);
-  ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
-  return {UniqueHandle(read), UniqueHandle(write)};
-}
-
-UniqueHandle null_device(DWORD access) {
-  SECURITY_ATTRIBUTES security{sizeof security, nullptr, TRUE};
-  return UniqueHandle(
-      ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &security, OPEN_EXISTING, 0, nullptr));
-}
 
 std::string read_all(HANDLE stream) {
   std::string text;
@@ -39,34 +20,26 @@ std::string read_all(HANDLE stream) {
   return text;
 }
 
-// Starts `program` with its standard streams on these handles; an invalid handle when it cannot start.
-UniqueHandle start_program(const std::filesystem::path& program, HANDLE input, HANDLE output, HANDLE errors) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdInput = input;
-  startup.hStdOutput = output;
-  startup.hStdError = errors;
-  std::wstring command_line = L"\"" + program.native() + L"\"";
-  PROCESS_INFORMATION process{};
-  if (!::CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup,
-                        &process))
-    return {};
-  ::CloseHandle(process.hThread);
-  return UniqueHandle(process.hProcess);
-}
-
 }  // namespace
 
 CapturedRun run_capturing_errors(const std::filesystem::path& program, std::chrono::milliseconds deadline) {
-  Pipe errors = inheritable_write_pipe();
-  const UniqueHandle input = null_device(GENERIC_READ);
-  const UniqueHandle output = null_device(GENERIC_WRITE);
-  const UniqueHandle child = start_program(program, input.get(), output.get(), errors.write.get());
-  if (!child.valid()) return {};
-  errors.write.reset();  // only the child holds the writing end now
+  HANDLE read = nullptr;
+  HANDLE write = nullptr;
+  if (!::CreatePipe(&read, &write, nullptr, 0)) return {};
+  const UniqueHandle errors_read(read);
+  UniqueHandle errors_write(write);
+  const UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       nullptr, OPEN_EXISTING, 0, nullptr));
+  auto launched = platform::win32::launch({.executable = program,
+                                           .program = program,
+                                           .arguments = {},
+                                           .working_directory = {},
+                                           .standard_handles = {nul.get(), nul.get(), errors_write.get()}});
+  if (!launched) return {};
+  const UniqueHandle& child = launched->process;
+  errors_write.reset();  // only the child holds the writing end now
   std::string captured;
-  std::thread reader([&] { captured = read_all(errors.read.get()); });
+  std::thread reader([&] { captured = read_all(errors_read.get()); });
   CapturedRun run;
   if (::WaitForSingleObject(child.get(), static_cast<DWORD>(deadline.count())) == WAIT_OBJECT_0) {
     DWORD code = 0;
