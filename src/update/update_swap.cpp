@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
+#include "update/script_wait.h"
 
 namespace orvane {
 namespace {
@@ -61,7 +62,12 @@ bool run_apply_update(const std::string& argument) {
   }
   auto script = platform::spawn_process(
       {.program = paths->node, .arguments = {UPDATE_SCRIPT, argument}, .working_directory = paths->engine_dir});
-  auto code = script ? script->wait() : platform::Result<int>(script.error());
+  auto waited = script ? wait_for_update_script(*script) : std::optional(platform::Result<int>(script.error()));
+  if (!waited) {
+    log_line("[update] apply-update ", argument, " ", UPDATE_SCRIPT_LIMIT.count(), "s 内未结束 → 已终止");
+    return false;
+  }
+  auto& code = *waited;
   if (!code) {
     log_line("[update] apply-update ", argument, " 启动失败: ", code.error().describe());
     return false;

@@ -14,7 +14,8 @@ inline constexpr const char* PENDING_UPDATE_MARKER = ".update-pending.json";
 inline constexpr std::chrono::seconds UPDATE_READINESS_LIMIT{60};
 
 // Runs `node apply-update.mjs {argument}` in the Engine directory, waits for
-// it without a time limit and logs the outcome; true when it exited with 0.
+// it up to UPDATE_SCRIPT_LIMIT (then kills it) and logs the outcome; true when
+// it exited with 0.
 bool run_apply_update(const std::string& argument);
 
 // Carries out the swap after exit code 95: apply, relaunch, and commit once

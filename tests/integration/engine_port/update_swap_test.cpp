@@ -13,6 +13,7 @@
 #include "support/loopback_server.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
+#include "update/script_wait.h"
 
 namespace orvane {
 namespace {
@@ -53,10 +54,13 @@ class UpdateSwap : public testing::Test {
     return {};
   }
 
-  // The sleeps made between two lines.
+  // The sleeps made between two lines, but for the pauses of a wait for an update script.
   std::vector<std::chrono::milliseconds> sleeps_between(const std::string& first, const std::string& second) const {
     const auto all = clock.sleeps();
-    return {all.begin() + line(first).sleeps_before, all.begin() + line(second).sleeps_before};
+    std::vector<std::chrono::milliseconds> between(all.begin() + line(first).sleeps_before,
+                                                   all.begin() + line(second).sleeps_before);
+    std::erase(between, UPDATE_SCRIPT_POLL_PAUSE);
+    return between;
   }
 
   // The pid in a "[shell] engine spawned pid=..." line.
@@ -216,6 +220,36 @@ TEST_F(UpdateSwap, ScriptThatCannotStartCountsAsFailure) {
   EXPECT_TRUE(all[3].starts_with("[update] apply-update --rollback 启动失败: ")) << all[3];
   EXPECT_TRUE(all[4].starts_with("[shell] engine spawn failed: ")) << all[4];
   EXPECT_FALSE(child_pid());
+}
+
+TEST_F(UpdateSwap, AScriptThatNeverEndsIsKilledAtTheLimitAndTheApplyCountsAsFailed) {
+  FixtureEngine engine(R"([{"reply":"none"}])", R"({"hang":["--apply"]})");
+  test::UseEngineDir use(engine.dir());
+  // Ten virtual minutes at no real cost, once the stuck script really runs;
+  // past the limit time goes at a real pace again, for the rollback's script.
+  test::VirtualClock fast;
+  bool started = false;
+  fast.on_sleep([&](std::chrono::milliseconds) {
+    if (!started) started = engine.wait_for("update", 1, 30s);
+    if (fast.elapsed() > UPDATE_SCRIPT_LIMIT) std::this_thread::sleep_for(2ms);
+  });
+
+  handle_update_exit(state);
+
+  fast.on_sleep({});
+  const auto all = lines();
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(all[0], "[update] exit95 → 开始换装");
+  EXPECT_EQ(all[1], "[update] apply-update --apply 600s 内未结束 → 已终止");
+  EXPECT_EQ(all[2], "[update] 换装失败 → 回滚并重启旧版");
+  EXPECT_EQ(all[3], "[update] apply-update --rollback 成功");
+  EXPECT_TRUE(all[4].starts_with("[shell] engine spawned pid=")) << all[4];
+  const auto runs = engine.events("update");
+  ASSERT_EQ(runs.size(), 2u);
+  ASSERT_TRUE(runs[0].grandchild);
+  EXPECT_FALSE(test::process_alive(runs[0].pid));
+  EXPECT_FALSE(test::process_alive(*runs[0].grandchild)) << "not the script's whole tree";
+  EXPECT_EQ(runs[1].argument, "--rollback");
 }
 
 TEST_F(UpdateSwap, FailedCommitChangesNothingElse) {

@@ -1,0 +1,26 @@
+// The wait for an update-script run, with a time limit: a script that never
+// ends must not hold the engine monitor, or start-up, for ever.
+#pragma once
+
+#include <chrono>
+#include <optional>
+
+#include "platform/error.h"
+#include "platform/process.h"
+
+namespace orvane {
+
+// Far longer than any run takes, a rollback's wait of up to five minutes for
+// another run's lock included, yet short enough to notice a stuck script in
+// the same session.
+inline constexpr std::chrono::seconds UPDATE_SCRIPT_LIMIT{600};
+// How often the wait looks whether the script has ended.
+inline constexpr std::chrono::milliseconds UPDATE_SCRIPT_POLL_PAUSE{50};
+
+// Waits for `script` to end and gives its exit code or the wait's error;
+// gives nothing once `limit` has passed on the platform clock, after killing
+// the script's process tree.
+std::optional<platform::Result<int>> wait_for_update_script(platform::ChildProcess& script,
+                                                            std::chrono::milliseconds limit = UPDATE_SCRIPT_LIMIT);
+
+}  // namespace orvane
