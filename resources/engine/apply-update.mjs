@@ -9,6 +9,9 @@
 //                          rollback never needs it, so a torn or foreign marker still rolls back.
 //   .previous/             the version being replaced. .previous/.complete appears once all of it
 //                          is in there: from then on every entry here but the anchors is new.
+//   .update.lock           one run of this script (or of the Engine's stager) at a time: --apply takes
+//                          it before its first change and holds it to its end; --commit and --rollback
+//                          wait for it, then act on what they find. It stays once made.
 // Every change is a rename inside this directory, or a flushed write under a scratch name followed
 // by a rename, each flushed to disk before the next; a crash leaves a state that --rollback reads
 // from the directory alone.
@@ -16,10 +19,11 @@
 //              before its first change, so a refusal leaves everything as it was.
 //   --commit   needs a marker saying "applied"; without a marker there is nothing to commit (exit 0).
 //   --rollback restores .previous and discards .staged; without a marker it does nothing (exit 0).
+import { spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import {
-  closeSync, copyFileSync, fsyncSync, lstatSync, mkdirSync, openSync, readFileSync, readdirSync,
-  renameSync, rmSync, writeFileSync,
+  chmodSync, closeSync, constants, copyFileSync, fstatSync, fsyncSync, lstatSync, mkdirSync, openSync, readFileSync,
+  readSync, readdirSync, renameSync, rmSync, writeFileSync,
 } from 'node:fs';
 import { basename, dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -27,29 +31,49 @@ import { fileURLToPath } from 'node:url';
 export const STAGED = '.staged';
 export const MANIFEST = '.complete.json';
 export const MARKER = '.update-pending.json';
+export const LOCK = '.update.lock';
 const PREVIOUS = '.previous';
 const PREVIOUS_COMPLETE = '.complete';
 // Leftovers of an interrupted step; deleting them is always safe.
 const SCRATCH = ['.previous.tmp', '.discard', `${MARKER}.tmp`];
 const [PREVIOUS_TMP, DISCARD, MARKER_TMP] = SCRATCH;
 // The names inside .staged and .previous are reserved too, so that no version entry can pose as them.
-export const RESERVED = new Set([STAGED, PREVIOUS, MARKER, MANIFEST, PREVIOUS_COMPLETE, ...SCRATCH]);
+export const RESERVED = new Set([STAGED, PREVIOUS, MARKER, MANIFEST, PREVIOUS_COMPLETE, LOCK, ...SCRATCH]);
 // The Shell finds the Engine directory by orvane-engine.mjs and runs this script from it, so neither
 // may be missing for an instant: they are copied aside and replaced in place, never moved out.
 const ANCHORS = ['orvane-engine.mjs', 'apply-update.mjs'];
 const ENGINE_DIR = dirname(fileURLToPath(import.meta.url));
 const USAGE = 'usage: node apply-update.mjs --apply | --commit | --rollback';
 const RENAME_ATTEMPTS = 20;
+// A manifest entry takes some 150 bytes, so this allows for hundreds of thousands of files while a
+// hostile manifest cannot exhaust memory.
+export const MANIFEST_MAX_BYTES = 64 * 1024 * 1024;
+// --commit and --rollback wait this long for a run that holds the lock: far longer than an --apply of
+// a large Engine on a slow disk takes, and well inside the Shell's ten-minute limit on a run, so that
+// a run that gives up still ends by itself and says why.
+const LOCK_WAIT_MS = 5 * 60_000;
+const LOCK_RETRY_MS = 100;
+const FLOCK_TAKEN = 75; // flock's exit code when the lock stayed taken
+// libuv opens a file sharing nothing with this flag on Windows; Node passes it on as it is, although
+// fs.constants does not name it.
+const UV_FS_O_EXLOCK = 0x10000000;
 
-// Test hook, never set in production: ORVANE_UPDATE_CRASH_AFTER=N kills this process right after
-// its Nth durable step, so that tests can interrupt every step.
+// Test hooks, never set in production: ORVANE_UPDATE_CRASH_AFTER=N kills this process right after
+// its Nth durable step, so that tests can interrupt every step; ORVANE_UPDATE_STOP_AFTER=N stops it
+// there (0: as soon as it holds the lock), so that tests can run a second script beside a live one.
 const crashAfter = Number(process.env.ORVANE_UPDATE_CRASH_AFTER) || 0;
+const stopAfter = Number(process.env.ORVANE_UPDATE_STOP_AFTER ?? -1);
 let stepsDone = 0;
+
+function testHooks() {
+  if (stepsDone === crashAfter && crashAfter > 0) process.kill(process.pid, 'SIGKILL');
+  if (stepsDone === stopAfter) process.kill(process.pid, 'SIGSTOP');
+}
 
 /** Marks the end of one durable step: everything it changed is on disk. */
 function stepDone() {
   stepsDone += 1;
-  if (stepsDone === crashAfter) process.kill(process.pid, 'SIGKILL');
+  testHooks();
 }
 
 function refuse(message) {
@@ -82,6 +106,10 @@ export function copyFileDurably(from, to) {
   try { fsyncSync(fd); } finally { closeSync(fd); }
 }
 
+function pause(ms) {
+  Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, ms);
+}
+
 /** Renames (replacing a file of that name); atomic, as both names lie in the Engine directory. */
 function rename(from, to) {
   for (let attempt = 1; ; attempt += 1) {
@@ -91,7 +119,7 @@ function rename(from, to) {
       // On Windows a virus scanner or the search indexer may hold a handle for a moment.
       const transient = process.platform === 'win32' && ['EACCES', 'EBUSY', 'EPERM'].includes(error.code);
       if (!transient || attempt === RENAME_ATTEMPTS) throw error;
-      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 100);
+      pause(100);
     }
   }
 }
@@ -104,8 +132,20 @@ function move(name, fromDir, toDir) {
   stepDone();
 }
 
-/** Deletes an entry and all it holds; rm unlinks a link rather than following it. */
-function remove(path) {
+/**
+ * Gives every directory in a tree its owner's full access: nothing in a directory without write and
+ * search permission can be deleted, and a version may well hold read-only directories.
+ */
+function makeRemovable(path) {
+  const stat = entryAt(path);
+  if (!stat?.isDirectory()) return;
+  if ((stat.mode & 0o700) !== 0o700) chmodSync(path, (stat.mode & 0o7777) | 0o700);
+  for (const name of readdirSync(path)) makeRemovable(join(path, name));
+}
+
+/** Deletes an entry and all it holds, whatever the modes in it; rm unlinks a link rather than following it. */
+export function removeTree(path) {
+  makeRemovable(path);
   rmSync(path, { recursive: true, force: true, maxRetries: 3 });
   syncDir(dirname(path));
 }
@@ -113,21 +153,82 @@ function remove(path) {
 /** Removes a directory so that it vanishes at once: renamed to scratch first, then deleted. */
 function discard(dir, name) {
   if (!entryAt(join(dir, name))) return;
-  remove(join(dir, DISCARD));
+  removeTree(join(dir, DISCARD));
   rename(join(dir, name), join(dir, DISCARD));
   syncDir(dir);
   stepDone();
-  remove(join(dir, DISCARD));
+  removeTree(join(dir, DISCARD));
   stepDone();
 }
 
 function clearScratch(dir) {
-  for (const name of SCRATCH) remove(join(dir, name));
+  for (const name of SCRATCH) removeTree(join(dir, name));
+}
+
+// One run at a time per Engine directory, by a lock that the system lets go of when its holder dies,
+// however it dies, so that a killed run never blocks the next one. Node offers no such lock itself:
+// - on Linux, flock(2) on the lock file, taken by the flock program on a descriptor it shares with
+//   this process; the lock belongs to the open file, which stays ours after the program has ended;
+// - on Windows, the lock file opened sharing nothing (libuv's UV_FS_O_EXLOCK), which no other run
+//   can open until we close it or die.
+// A file or directory holding a pid instead would outlive a killed holder, and a pid can be reused.
+
+/** Runs flock on fd, waiting up to waitMs (0: not at all); whether the lock is now ours. */
+function flock(fd, waitMs) {
+  const wait = waitMs > 0 ? ['--timeout', String(waitMs / 1000)] : ['--nonblock'];
+  const run = spawnSync('flock', ['--exclusive', '--conflict-exit-code', String(FLOCK_TAKEN), ...wait, '3'], {
+    stdio: ['ignore', 'ignore', 'pipe', fd], encoding: 'utf8',
+  });
+  if (run.error) refuse(`cannot lock ${LOCK}: cannot run flock: ${run.error.message}`);
+  if (run.status === 0) return true;
+  if (run.status === FLOCK_TAKEN) return false;
+  return refuse(`cannot lock ${LOCK}: ${run.stderr.trim() || `flock ended with ${run.status ?? run.signal}`}`);
+}
+
+/** Linux: the lock file's descriptor once its flock is ours, or undefined when it stayed taken. */
+function takeFlock(path, waitMs) {
+  // Never through a link planted in the lock file's place.
+  const fd = openSync(path, constants.O_RDWR | constants.O_CREAT | constants.O_NOFOLLOW, 0o644);
+  let locked = false;
+  try {
+    locked = flock(fd, waitMs);
+    return locked ? fd : undefined;
+  } finally {
+    if (!locked) closeSync(fd);
+  }
+}
+
+/** Windows: the lock file opened sharing nothing, or undefined while another run still has it open. */
+function takeExclusiveOpen(path, waitMs) {
+  const deadline = Date.now() + waitMs;
+  for (;;) {
+    try {
+      return openSync(path, constants.O_RDWR | constants.O_CREAT | UV_FS_O_EXLOCK, 0o644);
+    } catch (error) {
+      if (error.code !== 'EBUSY') throw error;
+      if (Date.now() >= deadline) return undefined;
+    }
+    pause(LOCK_RETRY_MS);
+  }
+}
+
+/**
+ * Takes the update lock of the Engine directory dir, waiting up to waitMs for a run that holds it
+ * (calling onWait once first); gives the descriptor that holds it (closing it lets the lock go), or
+ * undefined when the lock stayed taken. Errors opening the lock file are thrown as they are.
+ */
+export function lockUpdates(dir, { waitMs = 0, onWait = () => {} } = {}) {
+  const take = process.platform === 'win32' ? takeExclusiveOpen : takeFlock;
+  const path = join(dir, LOCK);
+  const fd = take(path, 0);
+  if (fd !== undefined || waitMs <= 0) return fd;
+  onWait();
+  return take(path, waitMs);
 }
 
 /** Replaces the marker in one rename, so that it is never seen half written. */
 function writeMarker(dir, record) {
-  remove(join(dir, MARKER_TMP));
+  removeTree(join(dir, MARKER_TMP));
   writeFileDurably(join(dir, MARKER_TMP), `${JSON.stringify(record)}\n`);
   rename(join(dir, MARKER_TMP), join(dir, MARKER));
   syncDir(dir);
@@ -148,7 +249,7 @@ function markerState(dir) {
 
 /** The last step of --commit and --rollback: with the marker gone the swap counts as finished. */
 function removeMarker(dir) {
-  remove(join(dir, MARKER)); // a directory of that name counts as a marker too
+  removeTree(join(dir, MARKER)); // a directory of that name counts as a marker too
   stepDone();
 }
 
@@ -217,13 +318,43 @@ function isRecord(value) {
   return typeof value === 'object' && value !== null && !Array.isArray(value);
 }
 
+/**
+ * The text of the manifest, which must be a regular file of bounded size: a FIFO would block the read
+ * for ever, and a link to a device or a huge file would exhaust memory.
+ */
+function readManifestText(path, where) {
+  const stat = entryAt(path);
+  if (!stat) refuse(`staged update is incomplete: ${where} is missing`);
+  if (!stat.isFile()) refuse(`refusing ${where}: not a regular file`);
+  if (stat.size > MANIFEST_MAX_BYTES) refuse(`refusing ${where}: larger than ${MANIFEST_MAX_BYTES} bytes`);
+  // Opened so that an entry swapped since the lstat can neither block nor lead elsewhere.
+  const fd = openSync(path, constants.O_RDONLY | (constants.O_NOFOLLOW ?? 0) | (constants.O_NONBLOCK ?? 0));
+  try {
+    const opened = fstatSync(fd);
+    if (!opened.isFile() || opened.size > MANIFEST_MAX_BYTES) refuse(`refusing ${where}: it changed while being read`);
+    // One byte more than the file holds tells whether it grew while being read.
+    const buffer = Buffer.alloc(opened.size + 1);
+    let length = 0;
+    let read;
+    do {
+      read = readSync(fd, buffer, length, buffer.length - length, null);
+      length += read;
+    } while (read > 0 && length < buffer.length);
+    if (length > opened.size) refuse(`refusing ${where}: it changed while being read`);
+    return buffer.toString('utf8', 0, length);
+  } finally {
+    closeSync(fd);
+  }
+}
+
 function readManifest(staged) {
   const where = `${STAGED}/${MANIFEST}`;
+  const text = readManifestText(join(staged, MANIFEST), where);
   let manifest;
   try {
-    manifest = JSON.parse(readFileSync(join(staged, MANIFEST), 'utf8'));
-  } catch (error) {
-    refuse(`staged update is incomplete: ${where} ${error.code === 'ENOENT' ? 'is missing' : 'is unreadable'}`);
+    manifest = JSON.parse(text);
+  } catch {
+    refuse(`staged update is incomplete: ${where} is unreadable`);
   }
   const wellFormed = isRecord(manifest) && typeof manifest.version === 'string'
     && Array.isArray(manifest.entries)
@@ -331,10 +462,10 @@ function commit(dir) {
 /** Phase 2 had begun, so every entry but the anchors is new; the flag goes once they are gone. */
 function dropNewEntries(dir) {
   for (const name of versionNames(dir).filter((entry) => !isAnchor(entry))) {
-    remove(join(dir, name)); // a half-deleted entry is still new and deleted by a rerun
+    removeTree(join(dir, name)); // a half-deleted entry is still new and deleted by a rerun
     stepDone();
   }
-  remove(join(dir, PREVIOUS, PREVIOUS_COMPLETE));
+  removeTree(join(dir, PREVIOUS, PREVIOUS_COMPLETE));
   stepDone();
 }
 
@@ -382,7 +513,21 @@ function rollback(dir) {
   return `rolled back; version ${versionOf(dir)}`;
 }
 
-const commands = new Map([['--apply', apply], ['--commit', commit], ['--rollback', rollback]]);
+// How long each command waits for another run to let the lock go: --apply starts only on an idle
+// directory, while the Shell's --commit and --rollback must act on whatever a run in progress leaves.
+const commands = new Map([
+  ['--apply', { run: apply, waitMs: 0 }],
+  ['--commit', { run: commit, waitMs: LOCK_WAIT_MS }],
+  ['--rollback', { run: rollback, waitMs: LOCK_WAIT_MS }],
+]);
+
+/** Holds the update lock for the rest of this run, or refuses when another run keeps it. */
+function lockForRun(argument, waitMs) {
+  const onWait = () => console.error(`apply-update ${argument}: waiting for another run of the update script to end`);
+  if (lockUpdates(ENGINE_DIR, { waitMs, onWait }) !== undefined) return;
+  if (waitMs <= 0) refuse(`another run of the update script is under way (${LOCK})`);
+  refuse(`another run of the update script still holds ${LOCK} after ${waitMs / 1000} s`);
+}
 
 function main(args) {
   const command = args.length === 1 ? commands.get(args[0]) : undefined;
@@ -391,7 +536,9 @@ function main(args) {
     return 2;
   }
   try {
-    console.log(`apply-update: ${command(ENGINE_DIR)}`);
+    lockForRun(args[0], command.waitMs); // the system lets it go when this process ends
+    testHooks();
+    console.log(`apply-update: ${command.run(ENGINE_DIR)}`);
     return 0;
   } catch (error) {
     console.error(`apply-update ${args[0]}: ${String(error?.message ?? error).replace(/\s+/g, ' ')}`);

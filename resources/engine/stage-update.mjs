@@ -1,21 +1,37 @@
 // Stages the next version of the reference Engine into .staged/: a copy of the current version with
 // the patch number raised, flushed to disk and sealed with the manifest apply-update.mjs verifies.
-import { lstatSync, mkdirSync, readFileSync, readdirSync, rmSync } from 'node:fs';
+import { closeSync, lstatSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
 import { join } from 'node:path';
 import {
-  MARKER, RESERVED, STAGED, copyFileDurably, syncDir, writeFileDurably, writeManifest,
+  MARKER, RESERVED, STAGED, copyFileDurably, lockUpdates, removeTree, syncDir, writeFileDurably, writeManifest,
 } from './apply-update.mjs';
 
-/** Thrown while an earlier update still waits for its commit or rollback. */
+/** Thrown while an earlier update still waits for its commit or rollback, or is being carried out. */
 export class UpdatePendingError extends Error {}
 
 /** Stages a copy of the version in engineDir with the next patch number; returns that number. */
 export function stageUpdate(engineDir) {
-  if (lstatSync(join(engineDir, MARKER), { throwIfNoEntry: false })) {
-    throw new UpdatePendingError('an earlier update is not finished');
+  const lock = lockStaging(engineDir);
+  try {
+    if (lstatSync(join(engineDir, MARKER), { throwIfNoEntry: false })) {
+      throw new UpdatePendingError('an earlier update is not finished');
+    }
+    return stageCopy(engineDir);
+  } finally {
+    closeSync(lock);
   }
+}
+
+/** The update lock, so that no update-script run moves entries in or out of .staged meanwhile. */
+function lockStaging(engineDir) {
+  const lock = lockUpdates(engineDir);
+  if (lock === undefined) throw new UpdatePendingError('an update is under way');
+  return lock;
+}
+
+function stageCopy(engineDir) {
   const staged = join(engineDir, STAGED);
-  rmSync(staged, { recursive: true, force: true }); // an earlier staging, complete or not
+  removeTree(staged); // an earlier staging, complete or not
   mkdirSync(staged);
   for (const name of readdirSync(engineDir).sort()) {
     if (!RESERVED.has(name)) copyEntry(join(engineDir, name), join(staged, name));

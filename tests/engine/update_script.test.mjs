@@ -2,20 +2,23 @@
 // of the reference Engine: every state a crash can leave must roll back to the old version exactly.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { createHash } from 'node:crypto';
 import {
-  cpSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, renameSync,
-  rmSync, symlinkSync, writeFileSync,
+  chmodSync, closeSync, cpSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync,
+  renameSync, rmSync, symlinkSync, truncateSync, writeFileSync,
 } from 'node:fs';
 import { cpus, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
 
-import { MANIFEST, MARKER, RESERVED, STAGED, writeManifest } from '../../resources/engine/apply-update.mjs';
-import { stageUpdate } from '../../resources/engine/stage-update.mjs';
+import {
+  LOCK, MANIFEST, MANIFEST_MAX_BYTES, MARKER, RESERVED, STAGED, lockUpdates, writeManifest,
+} from '../../resources/engine/apply-update.mjs';
+import { UpdatePendingError, stageUpdate } from '../../resources/engine/stage-update.mjs';
 import {
   ENGINE_DIR, EXIT_DEADLINE_MS, OWN_HOST, exitCodeWithin, request, startEngine, startHealthyEngine, stopEngine,
-  waitForHealth,
+  waitForHealth, waitUntil,
 } from './engine_process.mjs';
 
 const { version: VERSION } = JSON.parse(readFileSync(join(ENGINE_DIR, 'package.json'), 'utf8'));
@@ -25,6 +28,9 @@ const SCRIPT_DEADLINE_MS = 10_000;
 const MAX_STEPS = 200;
 // Crash states are independent, so they are checked side by side: each check starts Node a few times.
 const PARALLEL = Math.max(2, cpus().length);
+
+const ANNOUNCE_START = pathToFileURL(fileURLToPath(new URL('announce_start.mjs', import.meta.url))).href;
+const WAITING = /waiting for another run of the update script to end/;
 
 const WORK = mkdtempSync(join(tmpdir(), 'orvane-update-'));
 after(() => rmSync(WORK, { recursive: true, force: true }));
@@ -39,19 +45,28 @@ function sha256(data) {
   return createHash('sha256').update(data).digest('hex');
 }
 
-/** Every entry under root as relative path -> 'dir' | 'file <sha256>' | 'link <target>', minus top-level skip names. */
-function snapshot(root, skip = []) {
+/** What one entry is: 'dir' | 'file <sha256>' | 'link <target>' | 'special', with its mode if asked. */
+function describeEntry(full, modes) {
+  const stat = lstatSync(full);
+  let what = 'special'; // read, a FIFO would block
+  if (stat.isSymbolicLink()) what = `link ${readlinkSync(full)}`;
+  else if (stat.isDirectory()) what = 'dir';
+  else if (stat.isFile()) what = `file ${sha256(readFileSync(full))}`;
+  return modes && !stat.isSymbolicLink() ? `${what} ${(stat.mode & 0o7777).toString(8)}` : what;
+}
+
+/**
+ * Every entry under root as relative path -> what describeEntry says, minus the top-level skip names and
+ * the update lock, which stays once a run has made it.
+ */
+function snapshot(root, skip = [], { modes = false } = {}) {
   const tree = {};
   const walk = (prefix) => {
     for (const name of readdirSync(join(root, prefix)).sort()) {
-      if (prefix === '' && skip.includes(name)) continue;
+      if (prefix === '' && (skip.includes(name) || name === LOCK)) continue;
       const path = prefix === '' ? name : `${prefix}/${name}`;
-      const full = join(root, path);
-      const stat = lstatSync(full);
-      if (stat.isSymbolicLink()) tree[path] = `link ${readlinkSync(full)}`;
-      else if (stat.isDirectory()) tree[path] = 'dir';
-      else tree[path] = `file ${sha256(readFileSync(full))}`;
-      if (tree[path] === 'dir') walk(path);
+      tree[path] = describeEntry(join(root, path), modes);
+      if (tree[path].startsWith('dir')) walk(path);
     }
   };
   walk('');
@@ -59,8 +74,7 @@ function snapshot(root, skip = []) {
 }
 
 /** The reference Engine as the repository holds it, without anything a hand-made update left there. */
-function copyReferenceEngine() {
-  const dir = newPath('engine');
+function copyReferenceEngine(dir = newPath('engine')) {
   mkdirSync(dir);
   for (const name of readdirSync(ENGINE_DIR)) {
     if (!RESERVED.has(name)) cpSync(join(ENGINE_DIR, name), join(dir, name), { recursive: true });
@@ -123,37 +137,72 @@ function copyOf(source = template.dir) {
   return dir;
 }
 
-/** Runs `node apply-update.mjs ...args` in dir, optionally killed after its Nth durable step. */
-function runScript(dir, args, crashAfter) {
+/**
+ * Starts `node apply-update.mjs ...args` in dir, as user ({ uid, gid }) if given, optionally killed or
+ * stopped after its Nth durable step; started settles once node runs the script, ended with its end.
+ */
+function startScript(dir, args, { crashAfter, stopAfter, user = {} } = {}) {
   const env = { ...process.env };
   delete env.ORVANE_UPDATE_CRASH_AFTER;
+  delete env.ORVANE_UPDATE_STOP_AFTER;
   if (crashAfter !== undefined) env.ORVANE_UPDATE_CRASH_AFTER = String(crashAfter);
-  return new Promise((resolve, reject) => {
-    const child = spawn(process.execPath, ['apply-update.mjs', ...args], { cwd: dir, env, stdio: ['ignore', 'pipe', 'pipe'] });
-    const output = { stdout: '', stderr: '' };
-    for (const stream of ['stdout', 'stderr']) child[stream].setEncoding('utf8').on('data', (chunk) => { output[stream] += chunk; });
-    const timer = setTimeout(() => {
-      child.kill('SIGKILL');
-      reject(new Error(`apply-update ${args.join(' ')} still running after ${SCRIPT_DEADLINE_MS} ms`));
-    }, SCRIPT_DEADLINE_MS);
+  if (stopAfter !== undefined) env.ORVANE_UPDATE_STOP_AFTER = String(stopAfter);
+  const child = spawn(process.execPath, [`--import=${ANNOUNCE_START}`, 'apply-update.mjs', ...args],
+    { cwd: dir, env, stdio: ['ignore', 'pipe', 'pipe', 'pipe'], ...user });
+  const output = { stdout: '', stderr: '' };
+  for (const stream of ['stdout', 'stderr']) child[stream].setEncoding('utf8').on('data', (chunk) => { output[stream] += chunk; });
+  const ended = new Promise((resolve, reject) => {
     child.once('error', reject);
-    child.once('close', (code, signal) => {
-      clearTimeout(timer);
-      resolve({ code, signal, ...output });
-    });
+    child.once('close', (code, signal) => resolve({ code, signal, ...output }));
   });
+  const started = Promise.race([new Promise((resolve) => child.stdio[3].once('data', resolve)), ended]);
+  const run = { child, output, started, ended, done: false };
+  unfinished.add(run);
+  ended.finally(() => {
+    run.done = true;
+    unfinished.delete(run);
+  }).catch(() => {});
+  return run;
 }
 
-async function assertSucceeds(dir, command) {
-  const run = await runScript(dir, [command]);
+// A test that fails may leave a run stopped by its hook, or waiting behind one; they go with the file.
+const unfinished = new Set();
+after(() => {
+  for (const run of unfinished) run.child.kill('SIGKILL');
+});
+
+/** The result of a started script; fails when it still runs ms after node began to run it. */
+async function endWithin(run, ms) {
+  await run.started;
+  let timer;
+  const late = new Promise((_, reject) => {
+    timer = setTimeout(() => {
+      run.child.kill('SIGKILL');
+      reject(new Error(`apply-update ${run.child.spawnargs.slice(3).join(' ')} still running ${ms} ms after it started`));
+    }, ms);
+  });
+  try {
+    return await Promise.race([run.ended, late]);
+  } finally {
+    clearTimeout(timer);
+  }
+}
+
+/** Runs the script in dir to its end (see startScript); fails if it runs longer than deadlineMs. */
+function runScript(dir, args, { deadlineMs = SCRIPT_DEADLINE_MS, ...options } = {}) {
+  return endWithin(startScript(dir, args, options), deadlineMs);
+}
+
+async function assertSucceeds(dir, command, options = {}) {
+  const run = await runScript(dir, [command], options);
   assert.equal(run.code, 0, `${command} failed: ${run.stderr}`);
   return run;
 }
 
-/** A refusal: exit 1, one line on stderr matching pattern, and nothing changed in dir. */
-async function assertRefuses(dir, command, pattern) {
+/** A refusal within deadlineMs: exit 1, one line on stderr matching pattern, and nothing changed in dir. */
+async function assertRefuses(dir, command, pattern, deadlineMs = SCRIPT_DEADLINE_MS) {
   const before = snapshot(dir);
-  const run = await runScript(dir, [command]);
+  const run = await runScript(dir, [command], { deadlineMs });
   assert.equal(run.code, 1, `${command} exited with ${run.code} (${run.signal}): ${run.stderr}`);
   assert.match(run.stderr, /^[^\n]+\n$/);
   assert.match(run.stderr, pattern);
@@ -180,7 +229,7 @@ async function crashAfterEachStep(setup, command) {
     const steps = Array.from({ length: PARALLEL }, (_, offset) => first + offset);
     const runs = await Promise.all(steps.map(async (step) => {
       const dir = setup();
-      return { dir, run: await runScript(dir, [command], step) };
+      return { dir, run: await runScript(dir, [command], { crashAfter: step }) };
     }));
     for (const { dir, run } of runs) {
       if (run.signal !== 'SIGKILL') {
@@ -321,6 +370,158 @@ describe('crash safety', () => {
   });
 });
 
+/** The state letter of a process ('T' once stopped), or undefined once it is gone. */
+function processState(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    return stat[stat.lastIndexOf(')') + 2];
+  } catch {
+    return undefined;
+  }
+}
+
+/** An --apply in a copy of the template, stopped by its test hook right after its step-th durable step. */
+async function startStoppedApply(step) {
+  const dir = copyOf();
+  const apply = startScript(dir, ['--apply'], { stopAfter: step });
+  const stopped = () => processState(apply.child.pid) === 'T';
+  await waitUntil(() => stopped() || apply.done, `--apply stopped after step ${step}`, SCRIPT_DEADLINE_MS);
+  assert.ok(stopped(), `--apply ended before step ${step}: ${apply.output.stderr}`);
+  return { dir, apply };
+}
+
+/** Starts command in dir beside a run that holds the lock, once it says that it waits for that run. */
+async function startWaiting(dir, command) {
+  const run = startScript(dir, [command]);
+  await waitUntil(() => WAITING.test(run.output.stderr) || run.done, `${command} waiting`, SCRIPT_DEADLINE_MS);
+  assert.match(run.output.stderr, WAITING);
+  return run;
+}
+
+async function assertEndsWell(run) {
+  const result = await endWithin(run, SCRIPT_DEADLINE_MS);
+  assert.equal(result.code, 0, result.stderr);
+}
+
+// Moments of a live --apply, by its durable steps: from holding the lock before its first change
+// to the marker saying "applied", through both of its phases.
+const LIVE_APPLY_MOMENTS = [
+  { name: 'holding the lock before its first change', step: () => 0 },
+  { name: 'with its marker just written', step: () => 1 },
+  { name: 'a quarter through', step: (steps) => Math.round(steps / 4) },
+  { name: 'halfway', step: (steps) => Math.round(steps / 2) },
+  { name: 'three quarters through', step: (steps) => Math.round((3 * steps) / 4) },
+  { name: 'after its last step', step: (steps) => steps },
+];
+
+/** A version of many top-level directories, each changed by the staged one: its swap takes many steps. */
+function makeLargeSwap(directories) {
+  const dir = copyReferenceEngine();
+  const bulk = (text) => Array.from({ length: directories }, (_, index) => [`bulk-${index}/file.txt`, `${text} ${index}\n`]);
+  changeTree(dir, bulk('old'));
+  stageUpdate(dir);
+  changeTree(join(dir, STAGED), bulk('new'));
+  writeManifest(join(dir, STAGED), NEXT_VERSION);
+  return dir;
+}
+
+describe('one run at a time', () => {
+  for (const moment of LIVE_APPLY_MOMENTS) {
+    for (const [command, kept, version] of [['--rollback', 'oldTree', 'old'], ['--commit', 'newTree', 'new']]) {
+      test(`${command} beside an --apply stopped ${moment.name} waits for it, then leaves the ${version} version whole`, async () => {
+        const steps = (await applyCrashStates()).length;
+        const { dir, apply } = await startStoppedApply(moment.step(steps));
+        const during = snapshot(dir);
+        const second = await startWaiting(dir, command);
+        assert.deepEqual(snapshot(dir), during, `${command} changed the tree while --apply held the lock`);
+        apply.child.kill('SIGCONT');
+        await assertEndsWell(apply);
+        await assertEndsWell(second);
+        assert.deepEqual(snapshot(dir), template[kept]);
+      });
+    }
+  }
+
+  test('a --rollback waiting for an --apply that gets killed goes on and restores the old version', async () => {
+    const steps = (await applyCrashStates()).length;
+    const { dir, apply } = await startStoppedApply(Math.round(steps / 2));
+    const rollback = await startWaiting(dir, '--rollback');
+    apply.child.kill('SIGKILL'); // the system lets the lock go with it
+    await assertEndsWell(rollback);
+    assert.deepEqual(snapshot(dir), template.oldTree);
+  });
+
+  test('while another run holds the lock, --apply refuses at once and staging says an update is under way', async () => {
+    const dir = copyOf();
+    const lock = lockUpdates(dir);
+    assert.notEqual(lock, undefined);
+    try {
+      await assertRefuses(dir, '--apply', /another run of the update script is under way \(\.update\.lock\)/);
+      assert.throws(() => stageUpdate(dir), (error) => error instanceof UpdatePendingError && /under way/.test(error.message));
+    } finally {
+      closeSync(lock);
+    }
+    await assertSucceeds(dir, '--apply');
+  });
+
+  test('--rollback started the moment a live --apply writes its marker leaves the old version whole', async () => {
+    const dir = makeLargeSwap(150);
+    const oldTree = snapshot(dir, [STAGED]);
+    const apply = startScript(dir, ['--apply']);
+    await waitUntil(() => existsSync(join(dir, MARKER)) || apply.done, 'the marker of --apply', SCRIPT_DEADLINE_MS);
+    assert.ok(!apply.done, '--apply ended before its marker was seen');
+    const rollback = startScript(dir, ['--rollback']);
+    await assertEndsWell(apply);
+    await assertEndsWell(rollback);
+    assert.deepEqual(snapshot(dir), oldTree);
+  });
+});
+
+// Tests run as root, whom no mode stops: these cases run the script as nobody, in an area nobody can reach.
+const AS_USER = process.getuid?.() === 0 ? { uid: idOf('-u'), gid: idOf('-g') } : {};
+const SHARED = mkdtempSync(join(tmpdir(), 'orvane-update-shared-'));
+chmodSync(SHARED, 0o755);
+after(() => rmSync(SHARED, { recursive: true, force: true }));
+
+function idOf(flag) {
+  return Number(spawnSync('id', [flag, 'nobody'], { encoding: 'utf8' }).stdout);
+}
+
+/** A copy of the template whose old and new versions both hold a read-only directory, owned by AS_USER. */
+function withReadOnlyDirectories(newPlace) {
+  const dir = join(SHARED, `read-only-${(dirsMade += 1)}`);
+  cpSync(template.dir, dir, { recursive: true, verbatimSymlinks: true });
+  const staged = join(dir, STAGED);
+  changeTree(dir, [['lib/locked/old.txt', 'old\n']]);
+  changeTree(staged, [[`${newPlace}/new.txt`, 'new\n']]);
+  writeManifest(staged, NEXT_VERSION);
+  chmodSync(join(dir, 'lib/locked'), 0o555);
+  chmodSync(join(staged, newPlace), 0o555);
+  if (AS_USER.uid !== undefined) spawnSync('chown', ['-R', `${AS_USER.uid}:${AS_USER.gid}`, dir]);
+  const modes = { modes: true };
+  return { dir, oldTree: snapshot(dir, [STAGED], modes), newTree: snapshot(staged, [MANIFEST], modes) };
+}
+
+// A directory moves to another parent only if it is writable, so one at the top of the new version
+// stops --apply; the rollback must still finish.
+const readOnlyCases = [
+  { name: 'inside the new version, rolled back', place: 'new-dir/locked', applied: 0, then: '--rollback', kept: 'oldTree' },
+  { name: 'inside the new version, committed', place: 'new-dir/locked', applied: 0, then: '--commit', kept: 'newTree' },
+  { name: 'at the top of the new version', place: 'locked', applied: 1, then: '--rollback', kept: 'oldTree' },
+];
+
+describe('read-only directories, as an ordinary user', () => {
+  for (const { name, place, applied, then, kept } of readOnlyCases) {
+    test(`a read-only directory ${name}: ${then} finishes, every mode as it was`, async () => {
+      const swap = withReadOnlyDirectories(place);
+      const run = await runScript(swap.dir, ['--apply'], { user: AS_USER });
+      assert.equal(run.code, applied, run.stderr);
+      await assertSucceeds(swap.dir, then, { user: AS_USER });
+      assert.deepEqual(snapshot(swap.dir, [], { modes: true }), swap[kept]);
+    });
+  }
+});
+
 /** A directory outside every Engine copy, for links to point at; it must never change. */
 function makeOutside() {
   const dir = newPath('outside');
@@ -364,6 +565,26 @@ const applyRefusals = [
     error: /is unreadable/,
   },
   { name: 'manifest not an object', damage: (dir) => writeFileSync(join(dir, STAGED, MANIFEST), '[]'), error: /malformed/ },
+  // Read as they are, these would block --apply for ever or make it swallow memory without end.
+  ...[
+    ['a FIFO', (path) => spawnSync('mkfifo', [path])],
+    ['a link to /dev/zero', (path) => symlinkSync('/dev/zero', path)],
+    ['a directory', (path) => mkdirSync(path)],
+  ].map(([kind, make]) => ({
+    name: `manifest that is ${kind}`,
+    damage: (dir) => {
+      rmSync(join(dir, STAGED, MANIFEST));
+      make(join(dir, STAGED, MANIFEST));
+    },
+    error: /refusing \.staged\/\.complete\.json: not a regular file/,
+    withinMs: 1000,
+  })),
+  {
+    name: 'a manifest larger than any Engine needs',
+    damage: (dir) => truncateSync(join(dir, STAGED, MANIFEST), MANIFEST_MAX_BYTES + 1),
+    error: /refusing \.staged\/\.complete\.json: larger than 67108864 bytes/,
+    withinMs: 1000,
+  },
   {
     name: 'a staged file changed after sealing',
     damage: (dir) => writeFileSync(join(dir, STAGED, 'index.html'), 'changed'),
@@ -422,11 +643,11 @@ const rollbackDespite = [
 ];
 
 describe('bad input', () => {
-  for (const { name, damage, error } of applyRefusals) {
+  for (const { name, damage, error, withinMs } of applyRefusals) {
     test(`--apply refuses ${name} and changes nothing`, async () => {
       const dir = copyOf();
       damage(dir);
-      await assertRefuses(dir, '--apply', error);
+      await assertRefuses(dir, '--apply', error, withinMs);
       assert.deepEqual(snapshot(outside), outsideTree);
     });
   }

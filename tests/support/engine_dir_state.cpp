@@ -21,6 +21,7 @@ const fs::path REFERENCE_ENGINE = fs::path(ORVANE_SOURCE_DIR) / "resources/engin
 const fs::path BROKEN_UPDATE_STAGER = fs::path(ORVANE_SOURCE_DIR) / "tests/fixtures/stage-broken-update.mjs";
 constexpr const char* STAGED = ".staged";
 constexpr const char* MANIFEST = ".complete.json";
+constexpr const char* UPDATE_LOCK = ".update.lock";
 
 // Runs node with `arguments` and the environment changes to its end; gives its wait status.
 std::optional<int> run_node(std::vector<std::string> arguments, std::vector<std::string> env_changes = {}) {
@@ -71,6 +72,7 @@ Tree snapshot(const fs::path& dir) {
   Tree tree;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
     const auto relative = fs::relative(entry.path(), dir).generic_string();
+    if (relative == UPDATE_LOCK) continue;
     tree[relative] = entry.is_directory() ? "<dir>" : read_file(entry.path());
   }
   return tree;

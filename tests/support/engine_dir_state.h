@@ -18,7 +18,7 @@ using Tree = std::map<std::string, std::string>;
 // Copies the reference Engine's version (never a swap's leftovers) into `into`/engine; gives that directory.
 std::filesystem::path copy_reference_engine(const std::filesystem::path& into);
 
-// Everything under `dir`.
+// Everything under `dir` but the update script's lock file, which stays once a run has made it.
 Tree snapshot(const std::filesystem::path& dir);
 
 // The version under `dir`: everything but the update script's own entries, whose names start with '.'.
