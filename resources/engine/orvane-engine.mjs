@@ -1,19 +1,22 @@
 // Orvane Engine: serves its web interface and a health check on 127.0.0.1:9876.
 // Exit codes understood by the Shell: 99 asks for a restart, 95 for an update swap.
+import { execFile } from 'node:child_process';
 import http from 'node:http';
 import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
-import { stageUpdate, UpdatePendingError } from './stage-update.mjs';
 
 const HOST = '127.0.0.1';
 const PORT = 9876;
 const EXIT_RESTART = 99;
 const EXIT_UPDATE = 95;
 const ENGINE_DIR = fileURLToPath(new URL('.', import.meta.url));
+const STAGER = fileURLToPath(new URL('stage-update.mjs', import.meta.url));
 const MAX_BODY_BYTES = 4 * 1024;
 // A name that resolves to 127.0.0.1 through DNS rebinding still carries its own Host,
-// so only these exact values may change state.
+// so only these exact values may read or change anything.
 const OWN_HOSTS = new Set([`127.0.0.1:${PORT}`, `localhost:${PORT}`]);
+// How the stager's refusals are answered; anything else is a failure of ours.
+const STAGING_REFUSALS = { pending: 409, 'read-only': 403 };
 
 const version = readOwnFile('package.json', readVersion);
 const startedAt = Date.now();
@@ -94,19 +97,34 @@ function restart(req, res) {
 
 let updateAccepted = false;
 
-/** Stages the next version beside this one, answers, and exits with 95 once the answer has reached the OS. */
-function installUpdate(req, res) {
+/** Stages the next version in a child process, so that copying a large Engine never stalls the requests served here. */
+function stageNextVersion() {
+  return new Promise((resolve) => {
+    const options = { cwd: ENGINE_DIR, windowsHide: true };
+    execFile(process.execPath, [STAGER, ENGINE_DIR], options, (error, stdout, stderr) => {
+      try {
+        resolve(JSON.parse(stdout));
+      } catch {
+        const why = stderr.trim().split('\n').pop() || `the stager ended with ${error?.code ?? error?.signal}`;
+        resolve({ refused: 'failed', error: why });
+      }
+    });
+  });
+}
+
+/** Stages the next version beside this one, answers, and exits with 95 once the answer is done with. */
+async function installUpdate(req, res) {
   if (updateAccepted) return sendJson(res, 409, { error: 'an update is already under way' });
-  let nextVersion;
-  try {
-    nextVersion = stageUpdate(ENGINE_DIR);
-  } catch (error) {
-    const status = error instanceof UpdatePendingError ? 409 : 500;
-    return sendJson(res, status, { error: `cannot stage the update: ${error.message}` });
-  }
   updateAccepted = true;
-  res.on('finish', () => shutdown(EXIT_UPDATE));
-  const body = { status: 'updating', pid: process.pid, version, next_version: nextVersion };
+  const staged = await stageNextVersion();
+  if (staged.next_version === undefined) {
+    updateAccepted = false;
+    const status = STAGING_REFUSALS[staged.refused] ?? 500;
+    return sendJson(res, status, { error: `cannot stage the update: ${staged.error}` });
+  }
+  // Also when the client has gone meanwhile: the staged version waits for the Shell either way.
+  res.once('close', () => shutdown(EXIT_UPDATE));
+  const body = { status: 'updating', pid: process.pid, version, next_version: staged.next_version };
   sendJson(res, 202, body, { Connection: 'close' });
 }
 
@@ -114,8 +132,7 @@ function installUpdate(req, res) {
 function isOwnOrigin(req) {
   const { host, origin } = req.headers;
   const site = req.headers['sec-fetch-site'];
-  return OWN_HOSTS.has(host)
-    && (origin === undefined || origin === `http://${host}`)
+  return (origin === undefined || origin === `http://${host}`)
     && (site === undefined || site === 'same-origin' || site === 'none');
 }
 
@@ -135,6 +152,8 @@ function acceptsBody(req, res) {
 
 function handleRequest(req, res) {
   if (!acceptsBody(req, res)) return;
+  // Before any route: a page that reached us under another name must not even read the status.
+  if (!OWN_HOSTS.has(req.headers.host)) return sendJson(res, 403, { error: 'forbidden' });
   const route = routes[req.url.split('?')[0]];
   if (!route) return sendJson(res, 404, { error: 'not found' });
   const method = req.method === 'HEAD' ? 'GET' : req.method;

@@ -1,13 +1,21 @@
 // Stages the next version of the reference Engine into .staged/: a copy of the current version with
 // the patch number raised, flushed to disk and sealed with the manifest apply-update.mjs verifies.
+// The Engine runs it as `node stage-update.mjs <engine-dir>`, in a process of its own so that copying
+// a large Engine never holds up its requests; it answers with one JSON line on stdout.
 import { closeSync, lstatSync, mkdirSync, readFileSync, readdirSync } from 'node:fs';
-import { join } from 'node:path';
+import { basename, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import {
   MARKER, RESERVED, STAGED, copyFileDurably, lockUpdates, removeTree, syncDir, writeFileDurably, writeManifest,
 } from './apply-update.mjs';
 
 /** Thrown while an earlier update still waits for its commit or rollback, or is being carried out. */
 export class UpdatePendingError extends Error {}
+
+/** Thrown when the Engine directory is not ours to change, as in an installation for the whole system. */
+export class ReadOnlyEngineError extends Error {}
+
+const NOT_WRITABLE = ['EACCES', 'EPERM', 'EROFS'];
 
 /** Stages a copy of the version in engineDir with the next patch number; returns that number. */
 export function stageUpdate(engineDir) {
@@ -24,7 +32,13 @@ export function stageUpdate(engineDir) {
 
 /** The update lock, so that no update-script run moves entries in or out of .staged meanwhile. */
 function lockStaging(engineDir) {
-  const lock = lockUpdates(engineDir);
+  let lock;
+  try {
+    lock = lockUpdates(engineDir);
+  } catch (error) {
+    if (!NOT_WRITABLE.includes(error.code)) throw error;
+    throw new ReadOnlyEngineError('the Engine directory is not writable: updates come from the system\'s package manager');
+  }
   if (lock === undefined) throw new UpdatePendingError('an update is under way');
   return lock;
 }
@@ -61,4 +75,21 @@ function raisePatch(path) {
   pkg.version = `${parts[1]}.${parts[2]}.${Number(parts[3]) + 1}`;
   writeFileDurably(path, `${JSON.stringify(pkg, null, 2)}\n`);
   return pkg.version;
+}
+
+/** The JSON line the Engine reads: the staged version, or why there is none. */
+function stagingReport(engineDir) {
+  try {
+    return { next_version: stageUpdate(engineDir) };
+  } catch (error) {
+    const refused = error instanceof UpdatePendingError ? 'pending' : error instanceof ReadOnlyEngineError ? 'read-only' : 'failed';
+    return { refused, error: String(error?.message ?? error).replace(/\s+/g, ' ') };
+  }
+}
+
+// Runs when node is started on this file; the update tests import stageUpdate instead.
+if (basename(process.argv[1] ?? '') === basename(fileURLToPath(import.meta.url))) {
+  const report = stagingReport(process.argv[2] ?? '.');
+  console.log(JSON.stringify(report));
+  process.exitCode = report.next_version === undefined ? 1 : 0;
 }

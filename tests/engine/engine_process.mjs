@@ -12,9 +12,9 @@ export const READY_DEADLINE_MS = 10_000;
 export const EXIT_DEADLINE_MS = 3_000;
 const POLL_INTERVAL_MS = 50;
 
-/** Starts `node orvane-engine.mjs` in dir and collects its output. */
-export function startEngine(dir = ENGINE_DIR) {
-  const child = spawn(process.execPath, ['orvane-engine.mjs'], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'] });
+/** Starts `node orvane-engine.mjs` in dir (as user, { uid, gid }, if given) and collects its output. */
+export function startEngine(dir = ENGINE_DIR, user = {}) {
+  const child = spawn(process.execPath, ['orvane-engine.mjs'], { cwd: dir, stdio: ['ignore', 'pipe', 'pipe'], ...user });
   const engine = { child, stdout: '', stderr: '' };
   child.stdout.on('data', (chunk) => { engine.stdout += chunk; });
   child.stderr.on('data', (chunk) => { engine.stderr += chunk; });
@@ -28,19 +28,22 @@ export async function stopEngine(engine) {
   await engine.exited;
 }
 
-/** Starts an Engine in dir that is stopped when the test t ends, whatever its outcome. */
-export async function startHealthyEngine(t, dir = ENGINE_DIR) {
-  const engine = startEngine(dir);
+/** Starts an Engine in dir (see startEngine) that is stopped when the test t ends, whatever its outcome. */
+export async function startHealthyEngine(t, dir = ENGINE_DIR, user = {}) {
+  const engine = startEngine(dir, user);
   t.after(() => stopEngine(engine));
   await waitForHealth(engine);
   return engine;
 }
 
-/** One HTTP exchange on a fresh connection; headers may set Host, which fetch cannot. */
-export function request({ method = 'GET', path = '/', headers = {}, setHost = true, agent = false }) {
+/** One HTTP exchange on a fresh connection, answered within deadlineMs; headers may set Host, which fetch cannot. */
+export function request({
+  method = 'GET', path = '/', headers = {}, setHost = true, agent = false, deadlineMs = EXIT_DEADLINE_MS,
+}) {
   return new Promise((resolve, reject) => {
     const req = http.request({ host: '127.0.0.1', port: PORT, method, path, headers, setHost, agent });
-    req.setTimeout(EXIT_DEADLINE_MS, () => req.destroy(new Error(`${method} ${path} timed out`)));
+    const timer = setTimeout(() => req.destroy(new Error(`${method} ${path} not answered within ${deadlineMs} ms`)), deadlineMs);
+    req.once('close', () => clearTimeout(timer));
     req.once('error', reject);
     req.once('response', (res) => {
       let body = '';

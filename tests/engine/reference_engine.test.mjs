@@ -1,8 +1,9 @@
 // The reference Engine as a real process on its real port 127.0.0.1:9876.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { readFileSync } from 'node:fs';
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, writeFileSync } from 'node:fs';
 import http from 'node:http';
+import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import net from 'node:net';
 
@@ -95,6 +96,30 @@ describe('a running engine', () => {
     });
   }
 
+  // A page under another name that resolves here (DNS rebinding) must not even read: every route,
+  // the unknown ones too, wants one of the Engine's own names with its port.
+  const ROUTES = [['GET', '/'], ['HEAD', '/'], ['GET', '/health'], ['GET', '/api/status'], ['POST', '/api/restart'],
+    ['POST', '/api/update'], ['GET', '/no-such-page']];
+  const FOREIGN_HOSTS = ['evil.example:9876', 'evil.example', '127.0.0.1', 'localhost', '127.0.0.1:9877', '[::1]:9876',
+    '127.0.0.1:9876.evil.example', 'LOCALHOST:9876'];
+  for (const [method, path] of ROUTES) {
+    test(`${method} ${path} under a foreign Host is refused with 403 and tells nothing`, async () => {
+      for (const host of FOREIGN_HOSTS) {
+        const reply = await request({ method, path, headers: { Host: host } });
+        assert.equal(reply.status, 403, `Host ${host}`);
+        assert.ok(!reply.body.includes(String(engine.child.pid)), `Host ${host} learnt the pid`);
+      }
+    });
+  }
+
+  test('every page answers under both of the Engine\'s own names', async () => {
+    for (const host of [OWN_HOST, 'localhost:9876']) {
+      for (const [method, path] of ROUTES.filter(([m, p]) => m === 'GET' && p !== '/no-such-page')) {
+        assert.equal((await request({ method, path, headers: { Host: host } })).status, 200, `${path} as ${host}`);
+      }
+    }
+  });
+
   test('no refused request stopped the engine', async () => {
     const reply = await request({ path: '/health' });
     assert.equal(reply.status, 200);
@@ -157,4 +182,51 @@ describe('stop signals', () => {
       assert.equal(await exitCodeWithin(engine, 1_500), 0);
     });
   }
+});
+
+describe('staging a large Engine', () => {
+  // Large enough that staging takes well over the limit on any disk, as every file is flushed.
+  const DIRECTORIES = 20;
+  const FILES_EACH = 20;
+  const HEALTH_LIMIT_MS = 100;
+  const STAGING_DEADLINE_MS = 60_000;
+  let work;
+  before(() => { work = mkdtempSync(join(tmpdir(), 'orvane-engine-')); });
+  after(() => rmSync(work, { recursive: true, force: true }));
+
+  /** A copy of the reference Engine with many more files in it. */
+  function largeEngine() {
+    const dir = join(work, 'engine');
+    mkdirSync(dir);
+    for (const name of readdirSync(ENGINE_DIR)) {
+      if (!name.startsWith('.')) cpSync(join(ENGINE_DIR, name), join(dir, name), { recursive: true });
+    }
+    for (let d = 0; d < DIRECTORIES; d += 1) {
+      mkdirSync(join(dir, 'data', `d${d}`), { recursive: true });
+      for (let f = 0; f < FILES_EACH; f += 1) writeFileSync(join(dir, 'data', `d${d}`, `f${f}.txt`), `${d}/${f}\n`);
+    }
+    return dir;
+  }
+
+  test(`/health answers within ${HEALTH_LIMIT_MS} ms all the while an update is staged`, async (t) => {
+    const engine = await startHealthyEngine(t, largeEngine());
+    const update = request({ method: 'POST', path: '/api/update', headers: { Host: OWN_HOST }, deadlineMs: STAGING_DEADLINE_MS });
+    let staging = true;
+    update.finally(() => { staging = false; }).catch(() => {});
+    let answeredWhileStaging = 0;
+    while (staging) {
+      const reply = await request({ path: '/health', deadlineMs: HEALTH_LIMIT_MS }).catch(async (error) => {
+        // Once its answer to the update is out the Engine goes, and may cut off a check under way.
+        if (!['ECONNRESET', 'ECONNREFUSED'].includes(error.code)) throw error;
+        await update;
+        return undefined;
+      });
+      if (reply === undefined) break;
+      assert.equal(reply.status, 200);
+      if (staging) answeredWhileStaging += 1;
+    }
+    assert.equal((await update).status, 202);
+    assert.ok(answeredWhileStaging >= 3, `only ${answeredWhileStaging} health checks while staging`);
+    assert.equal(await exitCodeWithin(engine, EXIT_DEADLINE_MS), 95);
+  });
 });

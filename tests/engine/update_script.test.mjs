@@ -25,6 +25,8 @@ const { version: VERSION } = JSON.parse(readFileSync(join(ENGINE_DIR, 'package.j
 const NEXT_VERSION = VERSION.replace(/\d+$/, (patch) => String(Number(patch) + 1));
 const USAGE = 'usage: node apply-update.mjs --apply | --commit | --rollback\n';
 const SCRIPT_DEADLINE_MS = 10_000;
+// The Engine answers an update request once its stager, a node process of its own, is done.
+const STAGING_DEADLINE_MS = 10_000;
 const MAX_STEPS = 200;
 // Crash states are independent, so they are checked side by side: each check starts Node a few times.
 const PARALLEL = Math.max(2, cpus().length);
@@ -688,7 +690,7 @@ describe('the Engine\'s install update action', () => {
   test('POST /api/update stages the next version and exits with 95; swapped in, it reports that version', async (t) => {
     const dir = copyReferenceEngine();
     const engine = await startHealthyEngine(t, dir);
-    const reply = await request({ method: 'POST', path: '/api/update', headers: { Host: OWN_HOST } });
+    const reply = await request({ method: 'POST', path: '/api/update', headers: { Host: OWN_HOST }, deadlineMs: STAGING_DEADLINE_MS });
     assert.equal(reply.status, 202);
     assert.deepEqual(JSON.parse(reply.body),
       { status: 'updating', pid: engine.child.pid, version: VERSION, next_version: NEXT_VERSION });
@@ -711,6 +713,23 @@ describe('the Engine\'s install update action', () => {
     await stopEngine(updated);
     await assertSucceeds(dir, '--commit');
     assert.deepEqual(snapshot(dir), stagedTree);
+  });
+
+  test('an Engine directory it may not write: refused, naming the system\'s package manager', async (t) => {
+    // As a system-wide installation is: readable by the user the Engine runs as, not writable.
+    const dir = copyReferenceEngine(join(SHARED, 'system-wide'));
+    chmodSync(dir, 0o555);
+    t.after(() => chmodSync(dir, 0o755));
+    const engine = await startHealthyEngine(t, dir, AS_USER);
+    const reply = await request({
+      method: 'POST', path: '/api/update', headers: { Host: OWN_HOST }, deadlineMs: STAGING_DEADLINE_MS,
+    });
+    assert.equal(reply.status, 403);
+    assert.equal(JSON.parse(reply.body).error,
+      'cannot stage the update: the Engine directory is not writable: updates come from the system\'s package manager');
+    assert.deepEqual(readdirSync(dir).filter((name) => RESERVED.has(name)), []);
+    assert.equal((await request({ path: '/health' })).status, 200);
+    assert.equal(engine.child.exitCode, null);
   });
 
   describe('refused', () => {
@@ -736,7 +755,8 @@ describe('the Engine\'s install update action', () => {
           writeFileSync(join(dir, MARKER), '{}');
           t.after(() => rmSync(join(dir, MARKER)));
         }
-        const reply = await request({ method, path: '/api/update', headers: { Host: OWN_HOST, ...headers } });
+        const sent = { Host: OWN_HOST, ...headers };
+        const reply = await request({ method, path: '/api/update', headers: sent, deadlineMs: STAGING_DEADLINE_MS });
         assert.equal(reply.status, status);
         if (allow) assert.equal(reply.headers.allow, allow);
         assert.equal(existsSync(join(dir, STAGED)), false);

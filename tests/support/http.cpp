@@ -11,7 +11,8 @@ using namespace std::chrono_literals;
 
 std::string http_exchange(std::uint16_t port, const std::string& request) {
   auto connection = platform::TcpConnection::connect_loopback(port, 1s);
-  if (!connection || !connection->set_receive_timeout(3s) || !connection->send_all(request)) return {};
+  // The reference Engine answers an update request once a node process of its own has staged the update.
+  if (!connection || !connection->set_receive_timeout(10s) || !connection->send_all(request)) return {};
   std::string response;
   std::array<char, 4096> buffer;
   while (const auto received = connection->receive_once(buffer)) {

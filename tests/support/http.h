@@ -7,7 +7,7 @@
 namespace orvane::test {
 
 // Sends `request` as it is and gives everything received until the server
-// closes (or nothing arrives for 3 s); empty when the connection fails.
+// closes (or nothing arrives for 10 s); empty when the connection fails.
 std::string http_exchange(std::uint16_t port, const std::string& request);
 
 // A request with "Connection: close" and the given Host header.
