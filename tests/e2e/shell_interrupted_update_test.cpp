@@ -1,6 +1,8 @@
 // An update whose script was killed in the middle of --apply, as a crash or a
 // power cut leaves it: the next Shell finds the marker, rolls the swap back
-// before it launches anything, and the previous version serves again.
+// before it launches anything, and the previous version serves again. And an
+// update still under way when a second Shell starts: that Shell's rollback
+// waits for it, so the directory never holds a mix of both versions.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -90,6 +92,80 @@ INSTANTIATE_TEST_SUITE_P(Steps, InterruptedUpdate,
                                          InterruptedAt{"new_engine_moved_in", 11, true},
                                          InterruptedAt{"applied_but_not_committed", 14, true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The state letter of /proc/PID/stat ('T' once stopped); nothing once the pid is gone.
+std::optional<char> process_state(pid_t pid) {
+  const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
+  const auto comm_end = stat.rfind(')');
+  if (comm_end == std::string::npos || comm_end + 2 >= stat.size()) return std::nullopt;
+  return stat[comm_end + 2];
+}
+
+class UpdateUnderWay : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
+
+  void TearDown() override {
+    first.reset();
+    second.reset();
+    for (const char* script : {"apply-update.mjs", "orvane-engine.mjs"})
+      for (const pid_t process : test::processes_running(engine_dir, script)) kill_process_tree(process);
+  }
+
+  std::unique_ptr<test::ShellProcess> start_shell(std::vector<std::string> variables = {}) const {
+    variables.push_back("ORVANE_ENGINE_DIR=" + engine_dir.string());
+    return std::make_unique<test::ShellProcess>(root.path(), test::with_desktop(std::move(variables)));
+  }
+
+  // The first Shell's --apply once its test hook has stopped it.
+  std::optional<pid_t> stopped_apply() const {
+    std::optional<pid_t> found;
+    test::wait_until(
+        [&] {
+          const auto scripts = test::processes_running(engine_dir, "apply-update.mjs");
+          if (scripts.size() == 1 && process_state(scripts[0]) == 'T') found = scripts[0];
+          return found.has_value();
+        },
+        20s);
+    return found;
+  }
+
+  test::TempDir root;
+  const fs::path engine_dir = test::copy_reference_engine(root.path());
+  const test::Tree previous_version = test::snapshot(engine_dir);
+  std::unique_ptr<test::ShellProcess> first;
+  std::unique_ptr<test::ShellProcess> second;
+};
+
+TEST_F(UpdateUnderWay, ASecondShellStartedMeanwhileWaitsForItThenLeavesOneWholeVersion) {
+  // The update script's own test hook stops the first Shell's --apply halfway
+  // through moving the previous version aside, so that the second Shell surely
+  // starts while it runs.
+  first = start_shell({"ORVANE_UPDATE_STOP_AFTER=5"});
+  ASSERT_TRUE(test::wait_until([&] { return test::serving_from(engine_dir); }, 20s)) << stderr_text(*first);
+  const std::string reply = test::http_exchange(ENGINE_PORT, test::http_request("POST", "/api/update"));
+  ASSERT_TRUE(reply.starts_with("HTTP/1.1 202")) << reply;
+  const auto apply = stopped_apply();
+  ASSERT_TRUE(apply) << stderr_text(*first);
+  ASSERT_TRUE(test::update_pending(engine_dir));
+
+  second = start_shell();
+  ASSERT_TRUE(second->wait_for_line(MARKER_LINE, 20s)) << stderr_text(*second);
+  ASSERT_TRUE(second->wait_for_line("apply-update --rollback: waiting for another run of the update script", 20s))
+      << stderr_text(*second);
+  const test::Tree while_waiting = test::snapshot(engine_dir);
+  ::kill(*apply, SIGCONT);
+
+  // The rollback undoes the whole swap once --apply has finished it, and the
+  // first Shell's commit then finds nothing left to commit.
+  EXPECT_TRUE(second->wait_for_line(ROLLBACK_LINE, 30s)) << stderr_text(*second);
+  EXPECT_TRUE(first->wait_for_line("[update] apply-update --apply 成功", 30s)) << stderr_text(*first);
+  EXPECT_TRUE(first->wait_for_line("[update] apply-update --commit 成功", 90s)) << stderr_text(*first);
+  EXPECT_TRUE(test::wait_until([&] { return test::processes_running(engine_dir, "apply-update.mjs").empty(); }, 30s));
+  EXPECT_NE(while_waiting, previous_version) << "the stopped --apply had changed nothing yet";
+  EXPECT_FALSE(test::update_pending(engine_dir));
+  EXPECT_EQ(test::snapshot(engine_dir), previous_version) << "not the previous version, byte for byte";
+}
 
 }  // namespace
 }  // namespace orvane
