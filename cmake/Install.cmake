@@ -19,7 +19,8 @@ install(DIRECTORY resources/engine/ DESTINATION ${ORVANE_INSTALL_DIR}/resources/
   PATTERN .previous.tmp EXCLUDE
   PATTERN .discard EXCLUDE
   PATTERN .update-pending.json EXCLUDE
-  PATTERN .update-pending.json.tmp EXCLUDE)
+  PATTERN .update-pending.json.tmp EXCLUDE
+  PATTERN .update.lock EXCLUDE)
 
 foreach(size IN ITEMS 16 32 128 256)
   install(FILES resources/icons/orvane-${size}.png
