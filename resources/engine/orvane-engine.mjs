@@ -123,6 +123,7 @@ async function installUpdate(req, res) {
     return sendJson(res, status, { error: `cannot stage the update: ${staged.error}` });
   }
   // Also when the client has gone meanwhile: the staged version waits for the Shell either way.
+  if (req.socket.destroyed) return shutdown(EXIT_UPDATE);
   res.once('close', () => shutdown(EXIT_UPDATE));
   const body = { status: 'updating', pid: process.pid, version, next_version: staged.next_version };
   sendJson(res, 202, body, { Connection: 'close' });

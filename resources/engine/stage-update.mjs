@@ -82,8 +82,10 @@ function stagingReport(engineDir) {
   try {
     return { next_version: stageUpdate(engineDir) };
   } catch (error) {
-    const refused = error instanceof UpdatePendingError ? 'pending' : error instanceof ReadOnlyEngineError ? 'read-only' : 'failed';
-    return { refused, error: String(error?.message ?? error).replace(/\s+/g, ' ') };
+    const message = String(error?.message ?? error).replace(/\s+/g, ' ');
+    if (error instanceof UpdatePendingError) return { refused: 'pending', error: message };
+    if (error instanceof ReadOnlyEngineError) return { refused: 'read-only', error: message };
+    return { refused: 'failed', error: message };
   }
 }
 

@@ -42,7 +42,8 @@ export function request({
 }) {
   return new Promise((resolve, reject) => {
     const req = http.request({ host: '127.0.0.1', port: PORT, method, path, headers, setHost, agent });
-    const timer = setTimeout(() => req.destroy(new Error(`${method} ${path} not answered within ${deadlineMs} ms`)), deadlineMs);
+    const late = () => req.destroy(new Error(`${method} ${path} not answered within ${deadlineMs} ms`));
+    const timer = setTimeout(late, deadlineMs);
     req.once('close', () => clearTimeout(timer));
     req.once('error', reject);
     req.once('response', (res) => {

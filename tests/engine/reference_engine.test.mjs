@@ -210,7 +210,9 @@ describe('staging a large Engine', () => {
 
   test(`/health answers within ${HEALTH_LIMIT_MS} ms all the while an update is staged`, async (t) => {
     const engine = await startHealthyEngine(t, largeEngine());
-    const update = request({ method: 'POST', path: '/api/update', headers: { Host: OWN_HOST }, deadlineMs: STAGING_DEADLINE_MS });
+    const update = request({
+      method: 'POST', path: '/api/update', headers: { Host: OWN_HOST }, deadlineMs: STAGING_DEADLINE_MS,
+    });
     let staging = true;
     update.finally(() => { staging = false; }).catch(() => {});
     let answeredWhileStaging = 0;

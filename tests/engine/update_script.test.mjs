@@ -8,6 +8,8 @@ import {
   chmodSync, closeSync, cpSync, existsSync, lstatSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, readlinkSync,
   renameSync, rmSync, symlinkSync, truncateSync, writeFileSync,
 } from 'node:fs';
+import { once } from 'node:events';
+import net from 'node:net';
 import { cpus, tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
@@ -17,7 +19,7 @@ import {
 } from '../../resources/engine/apply-update.mjs';
 import { UpdatePendingError, stageUpdate } from '../../resources/engine/stage-update.mjs';
 import {
-  ENGINE_DIR, EXIT_DEADLINE_MS, OWN_HOST, exitCodeWithin, request, startEngine, startHealthyEngine, stopEngine,
+  ENGINE_DIR, EXIT_DEADLINE_MS, OWN_HOST, PORT, exitCodeWithin, request, startEngine, startHealthyEngine, stopEngine,
   waitForHealth, waitUntil,
 } from './engine_process.mjs';
 
@@ -730,6 +732,20 @@ describe('the Engine\'s install update action', () => {
     assert.deepEqual(readdirSync(dir).filter((name) => RESERVED.has(name)), []);
     assert.equal((await request({ path: '/health' })).status, 200);
     assert.equal(engine.child.exitCode, null);
+  });
+
+  test('a client that is gone before the staging ends: the staged update still ends in exit 95', async (t) => {
+    // Enough files that the staging surely outlasts the client.
+    const dir = copyReferenceEngine();
+    changeTree(dir, Array.from({ length: 200 }, (_, index) => [`bulk/${index}.txt`, `${index}\n`]));
+    const engine = await startHealthyEngine(t, dir);
+    const client = net.connect(PORT, '127.0.0.1');
+    await once(client, 'connect');
+    client.write(`POST /api/update HTTP/1.1\r\nHost: ${OWN_HOST}\r\nContent-Length: 0\r\n\r\n`);
+    await waitUntil(() => existsSync(join(dir, STAGED)), 'the staging under way');
+    client.resetAndDestroy();
+    assert.equal(await exitCodeWithin(engine, STAGING_DEADLINE_MS), 95);
+    assert.ok(existsSync(join(dir, STAGED, MANIFEST)), 'the staging was not finished');
   });
 
   describe('refused', () => {
