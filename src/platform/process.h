@@ -55,7 +55,9 @@ Result<std::string> run_and_capture(const std::filesystem::path& program, const 
 // Kills the process and all its descendants at once, and returns when they are gone.
 void kill_process_tree(std::uint32_t pid);
 
-// The process listening for TCP on the given port of this machine, if any.
+// The process that gets the TCP connections to 127.0.0.1 on `port`: the one
+// listening there, or on a wildcard address that covers it, the most specific
+// listener first (see LoopbackRank); nothing when none does or it is hidden.
 std::optional<std::uint32_t> listening_process(std::uint16_t port);
 
 // The file name of the Node runtime on this platform ("node" or "node.exe").
