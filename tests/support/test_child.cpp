@@ -9,11 +9,15 @@
 //                     listens on ADDRESS:PORT (IPv4 or IPv6, 127.0.0.1 unless given; PORT 0: any free
 //                     port), sharing the port with other such listeners (SO_REUSEPORT), writes the port
 //                     to FILE, sleeps
+//   orphan FILE       starts a sleeping grandchild through a child that ends at once (a double fork), so
+//                     that the grandchild leaves our tree but keeps our session; writes "CHILD_PID
+//                     GRANDCHILD_PID" to FILE, sleeps
 // Every FILE is written to FILE.tmp and renamed, so that a test never sees it half written.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -126,6 +130,25 @@ int listen_on(const char* address_text, int port, const std::string& file) {
   sleep_forever();
 }
 
+// The grandchild's pid comes back through a pipe, as its parent is gone by the time we need it.
+int orphan(const std::string& file) {
+  int ends[2];
+  if (::pipe(ends) != 0) return SETUP_ERROR;
+  const pid_t middle = ::fork();
+  if (middle < 0) return SETUP_ERROR;
+  if (middle == 0) {
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) sleep_forever();
+    ::_exit(::write(ends[1], &grandchild, sizeof grandchild) == sizeof grandchild ? 0 : SETUP_ERROR);
+  }
+  pid_t grandchild = -1;
+  const bool read = ::read(ends[0], &grandchild, sizeof grandchild) == sizeof grandchild && grandchild > 0;
+  ::waitpid(middle, nullptr, 0);
+  if (!read || !write_atomically(file, std::to_string(::getpid()) + " " + std::to_string(grandchild)))
+    return SETUP_ERROR;
+  sleep_forever();
+}
+
 int raise_signal(int signal_number) {
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
@@ -144,9 +167,10 @@ int main(int argc, char** argv) {
   if (mode == "print" && argc == 3) return print(argv[2]);
   if (mode == "listen" && (argc == 4 || argc == 5))
     return listen_on(argc == 5 ? argv[4] : "127.0.0.1", std::atoi(argv[2]), argv[3]);
+  if (mode == "orphan" && argc == 3) return orphan(argv[2]);
   std::fputs(
       "usage: orvane_test_child exit N | signal N | sleep | report FILE [ARG...] | tree FILE | "
-      "print TEXT | listen PORT FILE [ADDRESS]\n",
+      "print TEXT | listen PORT FILE [ADDRESS] | orphan FILE\n",
       stderr);
   return USAGE_ERROR;
 }

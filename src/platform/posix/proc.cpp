@@ -69,6 +69,19 @@ std::optional<ProcessStatus> parse_process_status(std::string_view stat) {
   return status;
 }
 
+std::optional<std::string> read_link(const std::string& path) {
+  // readlink does not say whether it cut the link short, so a buffer that it
+  // filled completely is retried twice as large.
+  for (std::string buffer(256, '\0');; buffer.resize(buffer.size() * 2)) {
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      return buffer;
+    }
+  }
+}
+
 std::optional<ProcessStatus> read_process_status(pid_t pid) {
   const auto stat = read_small_file("/proc/" + std::to_string(pid) + "/stat");
   if (!stat) return std::nullopt;

@@ -19,6 +19,10 @@ struct ProcessStatus {
 // size is 0, so it is read to its end); nothing when it cannot be read.
 std::optional<std::string> read_small_file(const std::string& path);
 
+// The target of the symbolic link at `path` (such as /proc/PID/exe), however
+// long; nothing when it cannot be read.
+std::optional<std::string> read_link(const std::string& path);
+
 // Parses the text of /proc/PID/stat; nothing when it is not in the expected shape.
 std::optional<ProcessStatus> parse_process_status(std::string_view stat);
 
