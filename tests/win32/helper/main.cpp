@@ -7,6 +7,7 @@
 //   report FILE ARG...  writes its directory, executable, arguments and ORVANE_TEST_VALUE to FILE, exits 0
 //   tree FILE           starts a copy of itself in "silent" mode, writes "OWN_PID COPY_PID" to FILE, stays
 //   orphan FILE         as tree, but then exits 0, leaving the copy without its parent
+//   exit-on FILE N      waits until FILE exists, then ends with ExitProcess(N)
 // Copied as netstat.exe or taskkill.exe it stands in for those tools (fake_tools.cpp).
 #include <winsock2.h>
 
@@ -81,6 +82,11 @@ int start_silent_copy(const std::wstring& file, bool stay_afterwards) {
   return 0;
 }
 
+int exit_when_file_exists(const std::wstring& file, const std::wstring& code) {
+  while (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) ::Sleep(5);
+  return exit_with(code);
+}
+
 int run_mode(const std::vector<std::wstring>& arguments) {
   const std::wstring mode = arguments.size() > 1 ? arguments[1] : L"";
   if (mode == L"exit" && arguments.size() == 3) return exit_with(arguments[2]);
@@ -91,9 +97,10 @@ int run_mode(const std::vector<std::wstring>& arguments) {
   if (mode == L"report" && arguments.size() >= 3) return report(arguments[2], arguments);
   if (mode == L"tree" && arguments.size() == 3) return start_silent_copy(arguments[2], true);
   if (mode == L"orphan" && arguments.size() == 3) return start_silent_copy(arguments[2], false);
+  if (mode == L"exit-on" && arguments.size() == 4) return exit_when_file_exists(arguments[2], arguments[3]);
   write_all(::GetStdHandle(STD_ERROR_HANDLE),
             "usage: orvane_win32_helper exit N | silent | print TEXT | lines N | listen FILE | report FILE [ARG...] | "
-            "tree FILE | orphan FILE\r\n");
+            "tree FILE | orphan FILE | exit-on FILE N\r\n");
   return USAGE_ERROR;
 }
 
