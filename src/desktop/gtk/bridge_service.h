@@ -1,5 +1,5 @@
-// Where the GTK backend decides bridge requests: off the event-loop thread,
-// one at a time, in the order they arrived.
+// Where the GTK backend carries out what pages ask of the application: off
+// the event-loop thread, one request at a time, in the order they arrived.
 #pragma once
 
 #include <glib.h>
@@ -26,13 +26,17 @@ class BridgeService {
 
   // Decides `request` on the worker and hands the reply to `done` on the event-loop thread.
   void submit(bridge::Sender sender, std::string request, std::function<void(std::string reply)> done);
+  // Opens `url` with the system's default handler on the worker, after the requests before it.
+  void open_externally(std::string url);
 
  private:
-  struct Job;
+  using Job = std::function<void()>;
+  void run_on_worker(Job job);
   static void work(gpointer job, gpointer service);
   static gboolean deliver(gpointer job);
 
   const bridge::Bridge bridge_;
+  const std::function<bool(const std::string& url)> open_url_;
   const BridgeObserver observer_;
   GThreadPool* worker_ = nullptr;
 };

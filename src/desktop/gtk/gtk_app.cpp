@@ -12,6 +12,7 @@
 #include "desktop/gtk/icon.h"
 #include "desktop/gtk/local_scheme.h"
 #include "desktop/gtk/main_thread.h"
+#include "desktop/gtk/navigation_guard.h"
 #include "desktop/gtk/page_bridge.h"
 #include "desktop/gtk/system_services.h"
 #include "desktop/gtk/tray/tray.h"
@@ -179,12 +180,24 @@ WebKitWebView* new_web_view(WebKitWebContext* context) {
   return view;
 }
 
+// The window's page stays on its own origin and the local content; links
+// elsewhere open externally only where the application asked for that.
+void guard_window_page(WebKitWebView* view, const WindowConfig& window, const Startup& startup) {
+  const AppConfig& config = startup.config;
+  NavigationRule rule(window.url, config.local_content.scheme,
+                      startup.hooks.open_links_externally ? config.grants.url_scope : std::vector<std::string>{});
+  guard_navigation(view, std::move(rule),
+                   [bridge = startup.bridge](std::string address) { bridge->open_externally(std::move(address)); });
+}
+
 Status open_windows(Startup& startup) {
   GdkPixbuf* icon = pixbuf_from_icon(startup.config.window_icon);
   Status result = Status::success();
   for (const auto& config : startup.config.windows) {
     WebKitWebView* view = new_web_view(startup.context);
     install_page_bridge(view, config.label, startup.bridge, startup.hooks.open_links_externally);
+    // Before the window's own error page: see guard_navigation.
+    guard_window_page(view, config, startup);
     result = startup.app->open_window(config, view, icon, startup.hooks.on_window_event);
     if (!result.ok()) break;
   }

@@ -14,4 +14,14 @@ std::wstring to_wide(std::string_view text) {
   return wide;
 }
 
+std::string to_utf8(std::wstring_view text) {
+  if (text.empty()) return {};
+  // Without WC_ERR_INVALID_CHARS the conversion replaces what it cannot read.
+  const int size = static_cast<int>(text.size());
+  const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string utf8(static_cast<size_t>(length), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
 }  // namespace orvane::desktop::win32
