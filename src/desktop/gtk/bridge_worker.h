@@ -17,12 +17,12 @@ namespace orvane::desktop::gtk {
 using BridgeObserver =
     std::function<void(const bridge::Sender& sender, std::string_view request, const std::string& reply)>;
 
-class BridgeService {
+class BridgeWorker {
  public:
-  BridgeService(const AppConfig& config, bridge::Services services, BridgeObserver observer);
-  ~BridgeService();
-  BridgeService(const BridgeService&) = delete;
-  BridgeService& operator=(const BridgeService&) = delete;
+  BridgeWorker(const AppConfig& config, bridge::Services services, BridgeObserver observer);
+  ~BridgeWorker();
+  BridgeWorker(const BridgeWorker&) = delete;
+  BridgeWorker& operator=(const BridgeWorker&) = delete;
 
   // Decides `request` on the worker and hands the reply to `done` on the event-loop thread.
   void submit(bridge::Sender sender, std::string request, std::function<void(std::string reply)> done);
@@ -31,9 +31,8 @@ class BridgeService {
 
  private:
   using Job = std::function<void()>;
-  void run_on_worker(Job job);
-  static void work(gpointer job, gpointer service);
-  static gboolean deliver(gpointer job);
+  void queue(Job job);
+  static void work(gpointer job, gpointer worker);
 
   const bridge::Bridge bridge_;
   const std::function<bool(const std::string& url)> open_url_;
