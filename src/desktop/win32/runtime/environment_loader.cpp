@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "desktop/win32/wide_text.h"
 #include "platform/environment.h"
-#include "platform/win32/text.h"
 
 namespace orvane::desktop::win32 {
 namespace {
@@ -105,7 +105,7 @@ fs::path user_data_folder_for(const std::string& application) {
   fs::path base;
   if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local))) base = local;
   ::CoTaskMemFree(local);
-  const auto name = platform::win32::widen(application);
+  const auto name = to_wide_exact(application);
   return base / (name && !name->empty() ? *name : L"application") / L"WebView2";
 }
 
