@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/loopback_listener.h"
 #include "platform/utf8.h"
 
 namespace orvane::platform {
@@ -84,8 +85,50 @@ std::optional<std::uint32_t> parse_process_id(std::u32string_view field) {
   return static_cast<std::uint32_t>(value);
 }
 
-std::u32string port_suffix(std::uint16_t port) {
-  const std::string text = ":" + std::to_string(port);
+// The local addresses, as netstat writes them, of listeners that take
+// connections to 127.0.0.1. Any other address (127.0.0.2, [::1], a LAN
+// address) is some other listener that merely shares the port number.
+struct LoopbackAddress {
+  std::u32string_view host;
+  LoopbackRank rank;
+};
+constexpr LoopbackAddress LOOPBACK_ADDRESSES[] = {
+    {U"127.0.0.1", LoopbackRank::exact_ipv4},  {U"[::ffff:127.0.0.1]", LoopbackRank::exact_mapped},
+    {U"0.0.0.0", LoopbackRank::wildcard_ipv4}, {U"[::ffff:0.0.0.0]", LoopbackRank::wildcard_mapped},
+    {U"[::]", LoopbackRank::wildcard_ipv6},
+};
+
+// The rank of local address "{host}:{port}"; nothing for any other host or
+// port ("127.0.0.1:19876" only ends in the port's digits).
+std::optional<LoopbackRank> rank_of(std::u32string_view local_address, std::u32string_view port) {
+  const auto colon = local_address.rfind(U':');
+  if (colon == std::u32string_view::npos || local_address.substr(colon + 1) != port) return std::nullopt;
+  const auto host = local_address.substr(0, colon);
+  for (const auto& address : LOOPBACK_ADDRESSES) {
+    if (address.host == host) return address.rank;
+  }
+  return std::nullopt;
+}
+
+struct Listener {
+  LoopbackRank rank;
+  std::uint32_t pid;
+};
+
+// The listener that `line` shows for the port, if it shows one that takes connections to 127.0.0.1.
+std::optional<Listener> loopback_listener(std::u32string_view line, std::u32string_view port) {
+  if (upper_case(line).find(U"LISTENING") == std::u32string::npos) return std::nullopt;
+  const auto fields = split_fields(line);
+  if (fields.size() < 5) return std::nullopt;
+  const auto rank = rank_of(fields[1], port);
+  if (!rank) return std::nullopt;
+  const auto pid = parse_process_id(fields[4]);
+  if (!pid) return std::nullopt;
+  return Listener{*rank, *pid};
+}
+
+std::u32string decimal(std::uint16_t port) {
+  const std::string text = std::to_string(port);
   return std::u32string(text.begin(), text.end());
 }
 
@@ -93,14 +136,14 @@ std::u32string port_suffix(std::uint16_t port) {
 
 std::optional<std::uint32_t> listening_pid_from_netstat(std::string_view output, std::uint16_t port) {
   const std::u32string text = decode_utf8_lossy(output);
-  const std::u32string suffix = port_suffix(port);
+  const std::u32string port_text = decimal(port);
+  std::optional<Listener> best;
   for (const auto line : split_lines(text)) {
-    if (upper_case(line).find(U"LISTENING") == std::u32string::npos) continue;
-    const auto fields = split_fields(line);
-    if (fields.size() < 5 || !fields[1].ends_with(suffix)) continue;
-    if (const auto pid = parse_process_id(fields[4])) return pid;
+    const auto listener = loopback_listener(line, port_text);
+    if (listener && (!best || listener->rank < best->rank)) best = listener;
   }
-  return std::nullopt;
+  if (!best) return std::nullopt;
+  return best->pid;
 }
 
 }  // namespace orvane::platform

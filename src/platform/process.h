@@ -19,6 +19,10 @@ struct LaunchSpec {
   std::filesystem::path program;
   std::vector<std::string> arguments;
   std::filesystem::path working_directory;
+  // Processes that must end together share this name; empty: none. See
+  // kill_process_group. A short name without '\' (Windows names a kernel
+  // object after it).
+  std::string group = {};
 };
 
 // A process we started. Destroying it releases it: our hold on it ends, the
@@ -55,7 +59,13 @@ Result<std::string> run_and_capture(const std::filesystem::path& program, const 
 // Kills the process and all its descendants at once, and returns when they are gone.
 void kill_process_tree(std::uint32_t pid);
 
-// The process listening for TCP on the given port of this machine, if any.
+// Kills the process, its descendants and every process of its group (the
+// `group` it was launched with), orphans included, and returns when they are gone.
+void kill_process_group(std::uint32_t pid, const std::string& group);
+
+// The process that gets the TCP connections to 127.0.0.1 on `port`: the one
+// listening there, or on a wildcard address that covers it, the most specific
+// listener first (see LoopbackRank); nothing when none does or it is hidden.
 std::optional<std::uint32_t> listening_process(std::uint16_t port);
 
 // The file name of the Node runtime on this platform ("node" or "node.exe").

@@ -16,6 +16,7 @@
 
 #include "platform/process.h"
 #include "support/child_report.h"
+#include "support/process_state.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -25,6 +26,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::process_state;
 using test::read_report;
 using test::Report;
 
@@ -43,14 +45,6 @@ struct KillAtEnd {
     if (!child.try_exit_code()) ::kill(static_cast<pid_t>(child.pid()), SIGKILL);
   }
 };
-
-// The state letter of /proc/PID/stat ('Z' for a zombie); nothing once the pid is gone.
-std::optional<char> process_state(std::uint32_t pid) {
-  const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
-  const auto comm_end = stat.rfind(')');
-  if (comm_end == std::string::npos || comm_end + 2 >= stat.size()) return std::nullopt;
-  return stat[comm_end + 2];
-}
 
 bool has_proc_entry(std::uint32_t pid) { return fs::exists("/proc/" + std::to_string(pid)); }
 

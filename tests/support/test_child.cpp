@@ -5,12 +5,19 @@
 //   report FILE ...   writes its cwd, executable, argv, ORVANE_TEST_VALUE and open fds to FILE, exits 0
 //   tree FILE         forks a sleeping grandchild, writes "CHILD_PID GRANDCHILD_PID" to FILE, sleeps
 //   print TEXT        writes TEXT to stdout and a line to stderr, exits 3
-//   listen PORT FILE  listens on 127.0.0.1:PORT (0: any free port), writes the port to FILE, sleeps
+//   listen PORT FILE [ADDRESS]
+//                     listens on ADDRESS:PORT (IPv4 or IPv6, 127.0.0.1 unless given; PORT 0: any free
+//                     port), sharing the port with other such listeners (SO_REUSEPORT), writes the port
+//                     to FILE, sleeps
+//   orphan FILE       starts a sleeping grandchild through a child that ends at once (a double fork), so
+//                     that the grandchild leaves our tree but keeps our session; writes "CHILD_PID
+//                     GRANDCHILD_PID" to FILE, sleeps
 // Every FILE is written to FILE.tmp and renamed, so that a test never sees it half written.
 #include <arpa/inet.h>
 #include <dirent.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -88,17 +95,57 @@ int print(std::string_view text) {
   return 3;
 }
 
-int listen_on(int port, const std::string& file) {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<std::uint16_t>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), length) != 0 || ::listen(fd, 16) != 0 ||
-      ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+// The socket address for ADDRESS:PORT; family AF_UNSPEC when ADDRESS is no IP address.
+sockaddr_storage socket_address(const char* address, int port, socklen_t& length) {
+  sockaddr_storage storage{};
+  auto& ipv4 = reinterpret_cast<sockaddr_in&>(storage);
+  auto& ipv6 = reinterpret_cast<sockaddr_in6&>(storage);
+  if (::inet_pton(AF_INET, address, &ipv4.sin_addr) == 1) {
+    ipv4.sin_family = AF_INET;
+    ipv4.sin_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof ipv4;
+  } else if (::inet_pton(AF_INET6, address, &ipv6.sin6_addr) == 1) {
+    ipv6.sin6_family = AF_INET6;
+    ipv6.sin6_port = htons(static_cast<std::uint16_t>(port));
+    length = sizeof ipv6;
+  }
+  return storage;
+}
+
+std::uint16_t port_of(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+}
+
+int listen_on(const char* address_text, int port, const std::string& file) {
+  socklen_t length = 0;
+  sockaddr_storage address = socket_address(address_text, port, length);
+  auto* generic = reinterpret_cast<sockaddr*>(&address);
+  const int fd = address.ss_family == AF_UNSPEC ? -1 : ::socket(address.ss_family, SOCK_STREAM, 0);
+  const int on = 1;
+  if (fd < 0 || ::setsockopt(fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on) != 0 || ::bind(fd, generic, length) != 0 ||
+      ::listen(fd, 16) != 0 || ::getsockname(fd, generic, &length) != 0)
     return SETUP_ERROR;
-  if (!write_atomically(file, std::to_string(ntohs(address.sin_port)))) return SETUP_ERROR;
+  if (!write_atomically(file, std::to_string(port_of(address)))) return SETUP_ERROR;
+  sleep_forever();
+}
+
+// The grandchild's pid comes back through a pipe, as its parent is gone by the time we need it.
+int orphan(const std::string& file) {
+  int ends[2];
+  if (::pipe(ends) != 0) return SETUP_ERROR;
+  const pid_t middle = ::fork();
+  if (middle < 0) return SETUP_ERROR;
+  if (middle == 0) {
+    const pid_t grandchild = ::fork();
+    if (grandchild == 0) sleep_forever();
+    ::_exit(::write(ends[1], &grandchild, sizeof grandchild) == sizeof grandchild ? 0 : SETUP_ERROR);
+  }
+  pid_t grandchild = -1;
+  const bool read = ::read(ends[0], &grandchild, sizeof grandchild) == sizeof grandchild && grandchild > 0;
+  ::waitpid(middle, nullptr, 0);
+  if (!read || !write_atomically(file, std::to_string(::getpid()) + " " + std::to_string(grandchild)))
+    return SETUP_ERROR;
   sleep_forever();
 }
 
@@ -118,10 +165,12 @@ int main(int argc, char** argv) {
   if (mode == "report" && argc >= 3) return report(argc, argv);
   if (mode == "tree" && argc == 3) return tree(argv[2]);
   if (mode == "print" && argc == 3) return print(argv[2]);
-  if (mode == "listen" && argc == 4) return listen_on(std::atoi(argv[2]), argv[3]);
+  if (mode == "listen" && (argc == 4 || argc == 5))
+    return listen_on(argc == 5 ? argv[4] : "127.0.0.1", std::atoi(argv[2]), argv[3]);
+  if (mode == "orphan" && argc == 3) return orphan(argv[2]);
   std::fputs(
       "usage: orvane_test_child exit N | signal N | sleep | report FILE [ARG...] | tree FILE | "
-      "print TEXT | listen PORT FILE\n",
+      "print TEXT | listen PORT FILE [ADDRESS] | orphan FILE\n",
       stderr);
   return USAGE_ERROR;
 }

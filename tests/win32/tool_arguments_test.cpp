@@ -68,10 +68,22 @@ TEST_F(Win32ToolArguments, KillProcessTreeRunsTaskkillForTheTreeByForceAndWaitsF
   EXPECT_EQ(child->try_exit_code(), 1);
 }
 
+TEST_F(Win32ToolArguments, KillProcessGroupWithoutAJobKillsTheTreeWithTaskkill) {
+  for (const std::string group : {"", "orvane-test-group-that-has-no-job"}) {
+    SCOPED_TRACE(group);
+    auto child = spawn_process({test::helper_path(), {"silent"}, {}});
+    ASSERT_TRUE(child.ok()) << child.error().describe();
+    kill_process_group(child->pid(), group);
+    EXPECT_EQ(recorded_arguments(), (std::vector<std::string>{"/PID", std::to_string(child->pid()), "/T", "/F"}));
+    EXPECT_EQ(child->try_exit_code(), 1);
+  }
+}
+
 TEST_F(Win32ToolArguments, KillProcessTreeNeverAimsAtUsOrTheIdleProcess) {
   for (const std::uint32_t pid : {static_cast<std::uint32_t>(::GetCurrentProcessId()), 0u}) {
     SCOPED_TRACE(pid);
     kill_process_tree(pid);
+    kill_process_group(pid, "");
     EXPECT_FALSE(fs::exists(log_file));
   }
 }

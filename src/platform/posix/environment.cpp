@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/posix/proc.h"
 #include "platform/utf8.h"
 
 namespace orvane::platform {
@@ -23,16 +24,9 @@ std::optional<std::filesystem::path> environment_path(const char* name) {
 }
 
 std::optional<std::filesystem::path> executable_path() {
-  // readlink does not say whether it cut the link short, so a buffer that it
-  // filled completely is retried twice as large.
-  for (std::string buffer(FIRST_BUFFER_SIZE, '\0');; buffer.resize(buffer.size() * 2)) {
-    const ssize_t length = ::readlink("/proc/self/exe", buffer.data(), buffer.size());
-    if (length < 0) return std::nullopt;
-    if (static_cast<std::size_t>(length) < buffer.size()) {
-      buffer.resize(static_cast<std::size_t>(length));
-      return std::filesystem::path(std::move(buffer));
-    }
-  }
+  auto link = posix::read_link("/proc/self/exe");
+  if (!link) return std::nullopt;
+  return std::filesystem::path(std::move(*link));
 }
 
 std::optional<std::filesystem::path> current_directory() {

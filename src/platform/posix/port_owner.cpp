@@ -2,11 +2,12 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <set>
 #include <string_view>
-#include <vector>
 
+#include "platform/posix/loopback_sockets.h"
 #include "platform/posix/proc.h"
 #include "platform/process.h"
 
@@ -15,53 +16,14 @@ namespace {
 
 using Inodes = std::set<unsigned long>;
 
-constexpr std::string_view LISTEN_STATE = "0A";
-
-std::vector<std::string_view> split_fields(std::string_view row) {
-  std::vector<std::string_view> fields;
-  while (true) {
-    const auto start = row.find_first_not_of(" \t");
-    if (start == std::string_view::npos) return fields;
-    row.remove_prefix(start);
-    const auto end = row.find_first_of(" \t");
-    fields.push_back(row.substr(0, end));
-    row.remove_prefix(end == std::string_view::npos ? row.size() : end);
-  }
-}
-
-template <class Number>
-std::optional<Number> parse_number(std::string_view text, int base) {
-  Number value{};
-  const auto* end = text.data() + text.size();
-  const auto [stop, error] = std::from_chars(text.data(), end, value, base);
-  if (text.empty() || error != std::errc() || stop != end) return std::nullopt;
-  return value;
-}
-
-// The socket inode of a /proc/net/tcp{,6} row that listens on `port`:
-// "sl local_address rem_address st tx:rx tr:when retrnsmt uid timeout inode ...".
-std::optional<unsigned long> listening_inode(std::string_view row, std::uint16_t port) {
-  const auto fields = split_fields(row);
-  if (fields.size() < 10 || fields[3] != LISTEN_STATE) return std::nullopt;
-  const auto colon = fields[1].rfind(':');
-  if (colon == std::string_view::npos) return std::nullopt;
-  if (parse_number<std::uint16_t>(fields[1].substr(colon + 1), 16) != port) return std::nullopt;
-  const auto inode = parse_number<unsigned long>(fields[9], 10);
-  if (!inode || *inode == 0) return std::nullopt;
-  return inode;
-}
-
-Inodes listening_inodes(std::uint16_t port) {
+// The sockets of the best rank present: the ones that get the connections.
+// Several share it only when they share the port on purpose (SO_REUSEPORT).
+Inodes best_listeners(const std::vector<posix::LoopbackSocket>& sockets) {
+  const auto best =
+      std::min_element(sockets.begin(), sockets.end(), [](const auto& a, const auto& b) { return a.rank < b.rank; });
   Inodes inodes;
-  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
-    const auto content = posix::read_small_file(table);
-    if (!content) continue;
-    std::string_view rows = *content;
-    while (!rows.empty()) {
-      const auto end = rows.find('\n');
-      if (const auto inode = listening_inode(rows.substr(0, end), port)) inodes.insert(*inode);
-      rows.remove_prefix(end == std::string_view::npos ? rows.size() : end + 1);
-    }
+  for (const auto& socket : sockets) {
+    if (socket.rank == best->rank) inodes.insert(socket.inode);
   }
   return inodes;
 }
@@ -70,7 +32,11 @@ Inodes listening_inodes(std::uint16_t port) {
 std::optional<unsigned long> socket_inode(std::string_view link) {
   constexpr std::string_view prefix = "socket:[";
   if (!link.starts_with(prefix) || !link.ends_with(']')) return std::nullopt;
-  return parse_number<unsigned long>(link.substr(prefix.size(), link.size() - prefix.size() - 1), 10);
+  const auto digits = link.substr(prefix.size(), link.size() - prefix.size() - 1);
+  unsigned long inode = 0;
+  const auto [stop, error] = std::from_chars(digits.data(), digits.data() + digits.size(), inode);
+  if (digits.empty() || error != std::errc() || stop != digits.data() + digits.size()) return std::nullopt;
+  return inode;
 }
 
 // Processes may end while we look: every failure just means "not this one".
@@ -93,9 +59,14 @@ bool holds_any_socket(pid_t pid, const Inodes& inodes) {
 
 }  // namespace
 
+// Only the best listener's holder is the owner. Should it hide from us (or
+// end while we look), a lesser listener is not named instead: it gets no
+// connections to 127.0.0.1, so it is not what answers there. A socket that
+// several processes hold (inherited across fork) goes to the lowest pid.
 std::optional<std::uint32_t> listening_process(std::uint16_t port) {
-  const Inodes inodes = listening_inodes(port);
-  if (inodes.empty()) return std::nullopt;
+  const auto sockets = posix::loopback_sockets(port);
+  if (sockets.empty()) return std::nullopt;
+  const Inodes inodes = best_listeners(sockets);
   for (const pid_t pid : posix::list_process_ids()) {
     if (holds_any_socket(pid, inodes)) return static_cast<std::uint32_t>(pid);
   }

@@ -35,6 +35,16 @@ std::vector<pid_t> numeric_entries(const std::string& directory) {
   return ids;
 }
 
+// Reads the decimal number at the start of `rest` and the one space after it.
+bool take_number(std::string_view& rest, pid_t& number) {
+  const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), number);
+  if (error != std::errc() || stop == rest.data()) return false;
+  rest.remove_prefix(static_cast<std::size_t>(stop - rest.data()));
+  if (rest.empty() || rest[0] != ' ') return false;
+  rest.remove_prefix(1);
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> read_small_file(const std::string& path) {
@@ -53,8 +63,8 @@ std::optional<std::string> read_small_file(const std::string& path) {
 }
 
 std::optional<ProcessStatus> parse_process_status(std::string_view stat) {
-  // "PID (COMM) STATE PPID ...": COMM may hold spaces and parentheses, so the
-  // fields are counted from the last ')'.
+  // "PID (COMM) STATE PPID PGRP SESSION ...": COMM may hold spaces and
+  // parentheses, so the fields are counted from the last ')'.
   const auto comm_end = stat.rfind(')');
   if (comm_end == std::string_view::npos || stat.size() < comm_end + 3) return std::nullopt;
   if (stat[comm_end + 1] != ' ') return std::nullopt;
@@ -64,9 +74,23 @@ std::optional<ProcessStatus> parse_process_status(std::string_view stat) {
   rest.remove_prefix(1);
   if (rest.empty() || rest[0] != ' ') return std::nullopt;
   rest.remove_prefix(1);
-  const auto [stop, error] = std::from_chars(rest.data(), rest.data() + rest.size(), status.parent);
-  if (error != std::errc() || stop == rest.data()) return std::nullopt;
+  pid_t group = 0;
+  if (!take_number(rest, status.parent) || !take_number(rest, group) || !take_number(rest, status.session))
+    return std::nullopt;
   return status;
+}
+
+std::optional<std::string> read_link(const std::string& path) {
+  // readlink does not say whether it cut the link short, so a buffer that it
+  // filled completely is retried twice as large.
+  for (std::string buffer(256, '\0');; buffer.resize(buffer.size() * 2)) {
+    const ssize_t length = ::readlink(path.c_str(), buffer.data(), buffer.size());
+    if (length < 0) return std::nullopt;
+    if (static_cast<std::size_t>(length) < buffer.size()) {
+      buffer.resize(static_cast<std::size_t>(length));
+      return buffer;
+    }
+  }
 }
 
 std::optional<ProcessStatus> read_process_status(pid_t pid) {

@@ -130,7 +130,8 @@ Result<LaunchedProcess> create_process(const LaunchRequest& request, std::wstrin
   // never shown, so no window flashes up and Ctrl-C in a console of ours does
   // not reach it. Our environment block is inherited as it is, so there is
   // no block of our own to mark with CREATE_UNICODE_ENVIRONMENT.
-  const DWORD flags = CREATE_NO_WINDOW | (list ? EXTENDED_STARTUPINFO_PRESENT : 0);
+  const DWORD flags =
+      CREATE_NO_WINDOW | (list ? EXTENDED_STARTUPINFO_PRESENT : 0) | (request.suspended ? CREATE_SUSPENDED : 0);
   const wchar_t* directory = request.working_directory.empty() ? nullptr : request.working_directory.c_str();
   PROCESS_INFORMATION started{};
   if (!::CreateProcessW(request.executable.c_str(), line.data(), nullptr, nullptr, list.has_value(), flags, nullptr,

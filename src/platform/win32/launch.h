@@ -21,6 +21,9 @@ struct LaunchRequest {
   // The child's standard input, output and error (nullptr: none). They need
   // not be inheritable: the child gets inheritable copies of exactly these.
   std::array<HANDLE, 3> standard_handles{};
+  // Started with its first thread suspended, for the caller to resume (after
+  // putting it into a job, before it can start processes of its own).
+  bool suspended = false;
 };
 
 struct LaunchedProcess {

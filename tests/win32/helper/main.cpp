@@ -5,6 +5,9 @@
 //   lines N             writes "line I 星禾\r\n" for I from 0 to N-1 to stdout (more than a command line holds)
 //   listen FILE         listens on an ephemeral port of 127.0.0.1, writes the port to FILE, stays
 //   report FILE ARG...  writes its directory, executable, arguments and ORVANE_TEST_VALUE to FILE, exits 0
+//   tree FILE           starts a copy of itself in "silent" mode, writes "OWN_PID COPY_PID" to FILE, stays
+//   orphan FILE         as tree, but then exits 0, leaving the copy without its parent
+//   exit-on FILE N      waits until FILE exists, then ends with ExitProcess(N)
 // Copied as netstat.exe or taskkill.exe it stands in for those tools (fake_tools.cpp).
 #include <winsock2.h>
 
@@ -13,6 +16,8 @@
 #include <vector>
 
 #include "helper/helper.h"
+#include "platform/environment.h"
+#include "platform/process.h"
 #include "platform/win32/text.h"
 
 namespace orvane::helper {
@@ -65,6 +70,23 @@ int listen_and_stay(const std::wstring& file) {
   stay();
 }
 
+// Started the way the Engine starts its own helpers: an ordinary child, in whatever job we are in.
+int start_silent_copy(const std::wstring& file, bool stay_afterwards) {
+  const auto own = platform::executable_path();
+  if (!own) return SETUP_ERROR;
+  auto copy = platform::spawn_process({*own, {"silent"}, {}});
+  if (!copy) return SETUP_ERROR;
+  if (!write_atomically(file, std::to_string(::GetCurrentProcessId()) + " " + std::to_string(copy->pid())))
+    return SETUP_ERROR;
+  if (stay_afterwards) stay();
+  return 0;
+}
+
+int exit_when_file_exists(const std::wstring& file, const std::wstring& code) {
+  while (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) ::Sleep(5);
+  return exit_with(code);
+}
+
 int run_mode(const std::vector<std::wstring>& arguments) {
   const std::wstring mode = arguments.size() > 1 ? arguments[1] : L"";
   if (mode == L"exit" && arguments.size() == 3) return exit_with(arguments[2]);
@@ -73,8 +95,12 @@ int run_mode(const std::vector<std::wstring>& arguments) {
   if (mode == L"lines" && arguments.size() == 3) return print_lines(arguments[2]);
   if (mode == L"listen" && arguments.size() == 3) return listen_and_stay(arguments[2]);
   if (mode == L"report" && arguments.size() >= 3) return report(arguments[2], arguments);
+  if (mode == L"tree" && arguments.size() == 3) return start_silent_copy(arguments[2], true);
+  if (mode == L"orphan" && arguments.size() == 3) return start_silent_copy(arguments[2], false);
+  if (mode == L"exit-on" && arguments.size() == 4) return exit_when_file_exists(arguments[2], arguments[3]);
   write_all(::GetStdHandle(STD_ERROR_HANDLE),
-            "usage: orvane_win32_helper exit N | silent | print TEXT | lines N | listen FILE | report FILE [ARG...]\r\n");
+            "usage: orvane_win32_helper exit N | silent | print TEXT | lines N | listen FILE | report FILE [ARG...] | "
+            "tree FILE | orphan FILE | exit-on FILE N\r\n");
   return USAGE_ERROR;
 }
 

@@ -1,0 +1,74 @@
+// Which program a process runs, and in which directory.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "platform/process.h"
+#include "platform/process_identity.h"
+#include "support/process_state.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace orvane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path TEST_CHILD = ORVANE_TEST_CHILD;
+
+TEST(PlatformProcessIdentity, NamesTheProgramAndDirectoryOfAChildAndOfAProcessItLeftBehind) {
+  const test::TempDir temp;
+  const fs::path work = temp.path() / "work dir 工作";
+  fs::create_directory(work);
+  const fs::path file = temp.path() / "pids";
+  auto child = spawn_process({TEST_CHILD, {"orphan", file.string()}, work});
+  ASSERT_TRUE(child.ok()) << child.error().describe();
+  test::KillPidsAtEnd cleanup;
+  cleanup.add(child->pid());
+  ASSERT_TRUE(test::wait_until([&] { return fs::exists(file); }));
+  std::uint32_t pid = 0;
+  std::uint32_t orphan = 0;
+  std::istringstream(test::read_file(file)) >> pid >> orphan;
+  cleanup.add(orphan);
+
+  for (const std::uint32_t process : {pid, orphan}) {
+    SCOPED_TRACE(process);
+    const auto identity = process_identity(process);
+    ASSERT_TRUE(identity.has_value());
+    EXPECT_EQ(identity->executable, fs::canonical(TEST_CHILD));
+    EXPECT_EQ(identity->working_directory, fs::canonical(work));
+  }
+}
+
+TEST(PlatformProcessIdentity, AProgramFileRemovedSinceTheStartIsMarkedSo) {
+  const test::TempDir temp;
+  const fs::path copy = temp.path() / "orvane-engine-copy";
+  fs::copy_file(TEST_CHILD, copy);
+  auto child = spawn_process({copy, {"sleep"}, {}});
+  ASSERT_TRUE(child.ok()) << child.error().describe();
+  test::KillPidsAtEnd cleanup;
+  cleanup.add(child->pid());
+  fs::remove(copy);
+
+  const auto identity = process_identity(child->pid());
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(identity->executable, fs::canonical(temp.path()).string() + "/orvane-engine-copy (deleted)");
+}
+
+TEST(PlatformProcessIdentity, NothingForAnEndedProcessOrAnIdThatNamesNone) {
+  auto child = spawn_process({TEST_CHILD, {"exit", "0"}, {}});
+  ASSERT_TRUE(child.ok()) << child.error().describe();
+  const std::uint32_t pid = child->pid();
+  ASSERT_TRUE(test::wait_until([&] { return test::process_state(pid) == 'Z'; }));
+  EXPECT_EQ(process_identity(pid), std::nullopt);  // a zombie runs no program
+  ASSERT_EQ(child->wait().value(), 0);
+  EXPECT_EQ(process_identity(pid), std::nullopt);
+  EXPECT_EQ(process_identity(0), std::nullopt);
+  EXPECT_EQ(process_identity(4294967295u), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvane::platform

@@ -1,0 +1,39 @@
+// Which program a process runs, on Windows.
+#include "platform/process_identity.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "platform/process.h"
+#include "platform/win32/unique_handle.h"
+#include "support/wait.h"
+#include "win32/support/helper_program.h"
+
+namespace orvane::platform {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Win32ProcessIdentity, NamesTheProgramOfARunningProcessButNoDirectory) {
+  auto child = spawn_process({test::helper_path(), {"silent"}, {}});
+  ASSERT_TRUE(child.ok()) << child.error().describe();
+  const win32::UniqueHandle process(::OpenProcess(PROCESS_TERMINATE, FALSE, child->pid()));
+  const auto identity = process_identity(child->pid());
+  ::TerminateProcess(process.get(), 1);
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_TRUE(identity->executable.is_absolute()) << identity->executable;
+  EXPECT_TRUE(fs::equivalent(identity->executable, test::helper_path())) << identity->executable;
+  EXPECT_EQ(identity->working_directory, std::nullopt);
+}
+
+TEST(Win32ProcessIdentity, NothingForAnEndedProcessOrAnIdThatNamesNone) {
+  auto child = spawn_process({test::helper_path(), {"exit", "0"}, {}});
+  ASSERT_TRUE(child.ok()) << child.error().describe();
+  ASSERT_EQ(child->wait().value(), 0);
+  // Our handle keeps the ended process known under its id.
+  EXPECT_EQ(process_identity(child->pid()), std::nullopt);
+  EXPECT_EQ(process_identity(0), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvane::platform
