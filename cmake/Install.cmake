@@ -1,7 +1,8 @@
-# `cmake --install`, and the Debian package made from it
-# (cmake/DebianPackage.cmake): the Shell laid out so that its own Engine search
-# finds the Engine with no environment variable, in a directory that also
-# holds resources/engine.
+# `cmake --install`, and the packages made from it: the Debian package on
+# Linux (cmake/DebianPackage.cmake), the Windows installer on Windows
+# (cmake/WindowsInstaller.cmake). Both lay the Shell out so that its own Engine
+# search finds the Engine with no environment variable: the Shell in a
+# directory that also holds resources/engine.
 
 # What trying an update leaves in the Engine directory is not part of it.
 set(ORVANE_ENGINE_LEFTOVERS
@@ -17,6 +18,7 @@ function(orvane_install_engine destination)
 endfunction()
 
 if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
   return()
 endif()
 
