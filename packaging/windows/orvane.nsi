@@ -2,6 +2,7 @@
 ; makensis by the target `installer` (cmake/WindowsInstaller.cmake), which defines:
 ;   VERSION       the Shell's version
 ;   STAGE         `cmake --install` of the Windows build: Orvane.exe and resources/engine
+;   BUNDLED_ENGINE_VERSION  the version of that Engine
 ;   NODE_EXE      the pinned Node runtime, NODE_VERSION its version, NODE_LICENSE its licence
 ;   ICON          the application icon
 ;   OUTFILE       the installer to write
@@ -30,7 +31,6 @@ SetCompressor /SOLID lzma
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvane"
 ; Where the Shell's web view keeps its data: the application identifier's folder.
 !define USER_DATA_DIR "$LOCALAPPDATA\com.orvane.shell"
-!searchparse /file "${STAGE}/resources/engine/package.json" '"version": "' BUNDLED_ENGINE_VERSION '"'
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
