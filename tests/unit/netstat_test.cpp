@@ -96,16 +96,15 @@ const AddressCase ADDRESS_CASES[] = {
     {"127.0.0.1", false},
 };
 
-class NetstatLocalAddress : public testing::TestWithParam<AddressCase> {};
-
-TEST_P(NetstatLocalAddress, CountsOnlyListenersThatTakeTheLoopbackAddress) {
-  const std::string line = std::string("  TCP    ") + GetParam().local_address + "  0.0.0.0:0  LISTENING  4321\r\n";
-  EXPECT_EQ(listening_pid_from_netstat(line, 9876),
-            GetParam().counts ? std::optional<std::uint32_t>(4321) : std::nullopt);
+// One test for the whole table: each case alone would cost a process start under Wine.
+TEST(NetstatParse, CountsOnlyListenersThatTakeTheLoopbackAddress) {
+  for (const auto& address : ADDRESS_CASES) {
+    SCOPED_TRACE(address.local_address);
+    const std::string line = std::string("  TCP    ") + address.local_address + "  0.0.0.0:0  LISTENING  4321\r\n";
+    EXPECT_EQ(listening_pid_from_netstat(line, 9876),
+              address.counts ? std::optional<std::uint32_t>(4321) : std::nullopt);
+  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Addresses, NetstatLocalAddress, testing::ValuesIn(ADDRESS_CASES),
-                         [](const auto& info) { return std::to_string(info.index); });
 
 // One listener of each kind, best first: the one the system gives connections to 127.0.0.1.
 const std::vector<std::string> LISTENERS_BEST_FIRST = {
