@@ -52,7 +52,7 @@ function sha256(data) {
 /** What one entry is: 'dir' | 'file <sha256>' | 'link <target>' | 'special', with its mode if asked. */
 function describeEntry(full, modes) {
   const stat = lstatSync(full);
-  let what = 'special'; // read, a FIFO would block
+  let what = 'special'; // never read: a FIFO would block
   if (stat.isSymbolicLink()) what = `link ${readlinkSync(full)}`;
   else if (stat.isDirectory()) what = 'dir';
   else if (stat.isFile()) what = `file ${sha256(readFileSync(full))}`;
