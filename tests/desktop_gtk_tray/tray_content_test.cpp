@@ -4,7 +4,7 @@
 
 #include "desktop/gtk/tray/icon_pixmap.h"
 #include "desktop/gtk/tray/menu_layout.h"
-#include "desktop/gtk/tray/tray.h"
+#include "desktop/gtk/tray/notify_icon.h"
 
 namespace orvane::desktop::gtk {
 namespace {
@@ -39,7 +39,7 @@ TEST(TrayContentTest, CreatingWithABadIconFailsWithTheCause) {
   std::string error;
   TrayConfig config;
   config.icon = {.size = 16, .rgba = std::vector<std::uint8_t>(10)};
-  EXPECT_EQ(Tray::create(config, "Orvane", {}, error), nullptr);
+  EXPECT_EQ(NotifyIcon::create(config, "Orvane", {}, error), nullptr);
   EXPECT_EQ(error, "tray icon of size 16 has 10 bytes of RGBA, expected 1024");
 }
 

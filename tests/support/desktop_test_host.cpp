@@ -29,7 +29,7 @@
 #include <string>
 
 #include "desktop/gtk/gtk_backend.h"
-#include "desktop/gtk/main_thread.h"
+#include "desktop/gtk/ui_thread.h"
 #include "engine/service_status.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
@@ -68,7 +68,7 @@ void report_result(GObject* view, GAsyncResult* result, gpointer data) {
 
 // Runs `action` with the window's web view on the event loop.
 Status with_view(desktop::Window& window, const std::function<void(WebKitWebView*)>& action) {
-  return desktop::gtk::run_on_main_thread([&] {
+  return desktop::gtk::run_on_ui_thread([&] {
     WebKitWebView* view = desktop::gtk::web_view_of(window);
     if (view == nullptr) return Status::failure("no web view");
     action(view);
@@ -89,7 +89,7 @@ void report(const std::string& command, const Status& status) {
 
 void report_presence(desktop::App& app) {
   bool shown = false;
-  (void)desktop::gtk::run_on_main_thread([&] {
+  (void)desktop::gtk::run_on_ui_thread([&] {
     shown = desktop::gtk::tray_shown(app);
     return Status::success();
   });

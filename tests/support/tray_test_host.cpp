@@ -16,7 +16,7 @@
 #include <string>
 #include <thread>
 
-#include "desktop/gtk/tray/tray.h"
+#include "desktop/gtk/tray/notify_icon.h"
 
 namespace {
 
@@ -24,11 +24,11 @@ using orvane::desktop::Icon;
 using orvane::desktop::MenuEntry;
 using orvane::desktop::TrayConfig;
 using orvane::desktop::TrayEvent;
-using orvane::desktop::gtk::Tray;
+using orvane::desktop::gtk::NotifyIcon;
 
 struct Host {
   GMainLoop* loop = nullptr;
-  std::unique_ptr<Tray> tray;
+  std::unique_ptr<NotifyIcon> tray;
   int exit_code = 0;
 };
 
@@ -58,9 +58,9 @@ TrayConfig shell_tray_config() {
       .menu_on_left_click = false};
 }
 
-std::string presence_name(Tray::Presence presence) {
-  if (presence == Tray::Presence::status_notifier) return "sni";
-  if (presence == Tray::Presence::xembed) return "xembed";
+std::string presence_name(NotifyIcon::Presence presence) {
+  if (presence == NotifyIcon::Presence::status_notifier) return "sni";
+  if (presence == NotifyIcon::Presence::xembed) return "xembed";
   return "hidden";
 }
 
@@ -74,11 +74,12 @@ std::string event_line(const TrayEvent& event) {
 
 void create_tray(Host& host) {
   std::string error;
-  host.tray = Tray::create(shell_tray_config(), "Orvane",
-                           {.menu_chosen = [](const std::string& id) { say("menu " + id); },
-                            .pointer = [](const TrayEvent& event) { say(event_line(event)); },
-                            .presence_changed = [](Tray::Presence p) { say("presence " + presence_name(p)); }},
-                           error);
+  host.tray =
+      NotifyIcon::create(shell_tray_config(), "Orvane",
+                         {.menu_chosen = [](const std::string& id) { say("menu " + id); },
+                          .pointer = [](const TrayEvent& event) { say(event_line(event)); },
+                          .presence_changed = [](NotifyIcon::Presence p) { say("presence " + presence_name(p)); }},
+                         error);
   if (host.tray) return say("ready");
   say("error " + error);
   host.exit_code = 1;

@@ -7,14 +7,15 @@
 #include <map>
 #include <mutex>
 
+#include "desktop/gtk/app_window.h"
 #include "desktop/gtk/gtk_backend.h"
-#include "desktop/gtk/gtk_window.h"
-#include "desktop/gtk/icon.h"
+#include "desktop/gtk/icon_image.h"
 #include "desktop/gtk/local_scheme.h"
-#include "desktop/gtk/main_thread.h"
+#include "desktop/gtk/navigation_guard.h"
 #include "desktop/gtk/page_bridge.h"
 #include "desktop/gtk/system_services.h"
-#include "desktop/gtk/tray/tray.h"
+#include "desktop/gtk/tray/notify_icon.h"
+#include "desktop/gtk/ui_thread.h"
 #include "platform/diagnostics.h"
 
 namespace orvane::desktop {
@@ -23,24 +24,24 @@ namespace {
 
 // A tray icon as the application hands it out: usable from any thread, gone
 // (its requests failing) once the run ends.
-class GtkTrayIcon final : public TrayIcon {
+class TrayIconHandle final : public TrayIcon {
  public:
-  explicit GtkTrayIcon(std::unique_ptr<Tray> tray) : tray_(std::move(tray)) {}
+  explicit TrayIconHandle(std::unique_ptr<NotifyIcon> icon) : icon_(std::move(icon)) {}
 
   Status set_tooltip(const std::string& text) override {
-    return run_on_main_thread([&] {
-      if (!tray_) return Status::failure("the tray icon is gone");
-      tray_->set_tooltip(text);
+    return run_on_ui_thread([&] {
+      if (!icon_) return Status::failure("the tray icon is gone");
+      icon_->set_tooltip(text);
       return Status::success();
     });
   }
 
   // Event-loop thread only.
-  bool shown() const { return tray_ && tray_->shown(); }
-  void remove() { tray_.reset(); }
+  bool shown() const { return icon_ && icon_->shown(); }
+  void remove() { icon_.reset(); }
 
  private:
-  std::unique_ptr<Tray> tray_;
+  std::unique_ptr<NotifyIcon> icon_;
 };
 
 class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
@@ -54,12 +55,12 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   }
 
   Status create_tray(TrayConfig config) override {
-    return run_on_main_thread([&] {
+    return run_on_ui_thread([&] {
       std::string error;
-      auto created = Tray::create(config, product_name_, tray_handlers(config), error);
+      auto created = NotifyIcon::create(config, product_name_, tray_handlers(config), error);
       if (!created) return Status::failure("cannot create the tray icon: " + error);
       std::lock_guard lock(mutex_);
-      trays_[config.id] = std::make_shared<GtkTrayIcon>(std::move(created));
+      trays_[config.id] = std::make_shared<TrayIconHandle>(std::move(created));
       return Status::success();
     });
   }
@@ -79,7 +80,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   }
 
   Status request_exit(int code) override {
-    return run_on_main_thread([&] {
+    return run_on_ui_thread([&] {
       if (!g_main_loop_is_running(loop_)) return Status::failure("the event loop has ended");
       exit_code_ = code;
       g_main_loop_quit(loop_);
@@ -89,14 +90,14 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
 
   // Opens one window of the table; event-loop thread only.
   Status open_window(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon,
-                     GtkAppWindow::EventHandler on_event) {
+                     AppWindow::EventHandler on_event) {
     if (window(config.label)) {
       g_object_ref_sink(view);
       g_object_unref(view);
       return Status::failure("two windows are labelled \"" + config.label + "\"");
     }
     // Built outside the lock: its signals may reach handlers that look windows up.
-    auto opened = std::make_shared<GtkAppWindow>(config, view, icon, std::move(on_event));
+    auto opened = std::make_shared<AppWindow>(config, view, icon, std::move(on_event));
     // A hidden window with no tray icon to bring it back would be lost to the user.
     opened->hide_only_while([self = weak_from_this()] {
       const auto app = self.lock();
@@ -109,8 +110,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
 
   // Takes every window and tray icon down at the end of the run; event-loop thread only.
   void close_windows() {
-    std::map<std::string, std::shared_ptr<GtkAppWindow>, std::less<>> closing;
-    std::map<std::string, std::shared_ptr<GtkTrayIcon>, std::less<>> removing;
+    std::map<std::string, std::shared_ptr<AppWindow>, std::less<>> closing;
+    std::map<std::string, std::shared_ptr<TrayIconHandle>, std::less<>> removing;
     {
       std::lock_guard lock(mutex_);
       closing = windows_;
@@ -126,7 +127,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
  private:
   // The icon's events reach the application's handlers; the handlers hold
   // the application only while they run.
-  Tray::Handlers tray_handlers(const TrayConfig& config) {
+  NotifyIcon::Handlers tray_handlers(const TrayConfig& config) {
     const std::weak_ptr<GtkApp> self = weak_from_this();
     return {
         .menu_chosen =
@@ -144,8 +145,8 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   const std::string product_name_;
   int exit_code_ = 0;
   std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<GtkAppWindow>, std::less<>> windows_;
-  std::map<std::string, std::shared_ptr<GtkTrayIcon>, std::less<>> trays_;
+  std::map<std::string, std::shared_ptr<AppWindow>, std::less<>> windows_;
+  std::map<std::string, std::shared_ptr<TrayIconHandle>, std::less<>> trays_;
 };
 
 // What the first turn of the event loop needs to build the application.
@@ -153,7 +154,7 @@ struct Startup {
   const AppConfig& config;
   AppHooks hooks;
   std::shared_ptr<GtkApp> app;
-  std::shared_ptr<BridgeService> bridge;
+  std::shared_ptr<BridgeWorker> bridge;
   WebKitWebContext* context;
 };
 
@@ -179,12 +180,24 @@ WebKitWebView* new_web_view(WebKitWebContext* context) {
   return view;
 }
 
+// The window's page stays on its own origin and the local content; links
+// elsewhere open externally only where the application asked for that.
+void guard_window_page(WebKitWebView* view, const WindowConfig& window, const Startup& startup) {
+  const AppConfig& config = startup.config;
+  NavigationRule rule(window.url, config.local_content.scheme,
+                      startup.hooks.open_links_externally ? config.grants.url_scope : std::vector<std::string>{});
+  guard_navigation(view, std::move(rule),
+                   [bridge = startup.bridge](std::string address) { bridge->open_externally(std::move(address)); });
+}
+
 Status open_windows(Startup& startup) {
   GdkPixbuf* icon = pixbuf_from_icon(startup.config.window_icon);
   Status result = Status::success();
   for (const auto& config : startup.config.windows) {
     WebKitWebView* view = new_web_view(startup.context);
     install_page_bridge(view, config.label, startup.bridge, startup.hooks.open_links_externally);
+    // Before the window's own error page: see guard_navigation.
+    guard_window_page(view, config, startup);
     result = startup.app->open_window(config, view, icon, startup.hooks.on_window_event);
     if (!result.ok()) break;
   }
@@ -232,24 +245,24 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
   WebKitWebContext* context = webkit_web_context_get_default();
   if (context == nullptr) return Status::failure("WebKitGTK cannot start: it has no web context");
   if (const Status served = serve_local_content(context, config.local_content); !served.ok()) return served;
-  bind_main_thread();
+  if (const Status bound = bind_ui_thread(); !bound.ok()) return bound;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   Startup startup{
       .config = config,
       .hooks = std::move(hooks),
       .app = std::make_shared<GtkApp>(loop, config.identity.product_name),
-      .bridge = std::make_shared<BridgeService>(config, services_for(options), std::move(options.on_bridge_request)),
+      .bridge = std::make_shared<BridgeWorker>(config, services_for(options), std::move(options.on_bridge_request)),
       .context = context};
   g_idle_add(start, &startup);
   g_main_loop_run(loop);
-  end_main_loop();
+  end_ui_thread();
   startup.app->close_windows();
   gdk_display_flush(gdk_display_get_default());
   end_process(startup.app->exit_code());
 }
 
 WebKitWebView* web_view_of(Window& window) {
-  auto* gtk_window = dynamic_cast<GtkAppWindow*>(&window);
+  auto* gtk_window = dynamic_cast<AppWindow*>(&window);
   return gtk_window ? gtk_window->web_view() : nullptr;
 }
 

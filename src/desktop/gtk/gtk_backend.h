@@ -9,7 +9,7 @@
 #include <string>
 
 #include "desktop/app.h"
-#include "desktop/gtk/bridge_service.h"
+#include "desktop/gtk/bridge_worker.h"
 
 namespace orvane::desktop::gtk {
 

@@ -43,7 +43,7 @@ void add_script(WebKitUserContentManager* manager, std::string_view name, const 
 struct PageBridge {
   WebKitWebView* view;  // cleared by GObject when the view goes
   std::string label;
-  std::shared_ptr<BridgeService> service;
+  std::shared_ptr<BridgeWorker> service;
 };
 
 void forget_page_bridge(gpointer data, GClosure*) {
@@ -94,7 +94,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* message, WebKitScriptMe
 
 }  // namespace
 
-void install_page_bridge(WebKitWebView* view, const std::string& label, std::shared_ptr<BridgeService> service,
+void install_page_bridge(WebKitWebView* view, const std::string& label, std::shared_ptr<BridgeWorker> service,
                          bool intercept_links) {
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   auto* page = new PageBridge{view, label, std::move(service)};

@@ -10,7 +10,7 @@ namespace orvane::desktop::win32 {
 BridgeWorker::BridgeWorker(const AppConfig& config, bridge::Services services)
     // One thread: opening a URL may take a while, and must neither hold up
     // the UI thread nor let requests overtake each other.
-    : bridge_(config, std::move(services)), thread_([this] { work(); }) {}
+    : bridge_(config, services), open_url_(std::move(services.open_url)), thread_([this] { work(); }) {}
 
 BridgeWorker::~BridgeWorker() {
   {
@@ -23,9 +23,22 @@ BridgeWorker::~BridgeWorker() {
 }
 
 void BridgeWorker::submit(bridge::Sender sender, std::string request, std::function<void(std::string)> done) {
+  queue([this, sender = std::move(sender), request = std::move(request), done = std::move(done)]() mutable {
+    std::string reply = bridge_.handle(sender, request);
+    post_to_ui_thread([done = std::move(done), reply = std::move(reply)]() mutable { done(std::move(reply)); });
+  });
+}
+
+void BridgeWorker::open_externally(std::string url) {
+  queue([this, url = std::move(url)] {
+    if (open_url_) open_url_(url);
+  });
+}
+
+void BridgeWorker::queue(Job job) {
   {
     std::lock_guard lock(mutex_);
-    jobs_.push_back({std::move(sender), std::move(request), std::move(done)});
+    jobs_.push_back(std::move(job));
   }
   changed_.notify_all();
 }
@@ -45,8 +58,7 @@ void BridgeWorker::serve() {
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     lock.unlock();
-    std::string reply = bridge_.handle(job.sender, job.request);
-    post_to_ui_thread([done = std::move(job.done), reply = std::move(reply)]() mutable { done(std::move(reply)); });
+    job();
   }
 }
 

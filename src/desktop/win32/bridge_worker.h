@@ -1,5 +1,5 @@
-// Where the Win32 backend decides page bridge requests: on a thread of its
-// own, one at a time, in the order they arrived.
+// Where the Win32 backend carries out what pages ask of the application: on
+// a thread of its own, one request at a time, in the order they arrived.
 #pragma once
 
 #include <condition_variable>
@@ -24,17 +24,17 @@ class BridgeWorker {
   // Decides `request` from `sender` on the worker, then hands the reply to
   // `done` on the UI thread (never, if the UI thread's loop is gone by then).
   void submit(bridge::Sender sender, std::string request, std::function<void(std::string reply)> done);
+  // Opens `url` with the system's default handler on the worker, after the requests before it.
+  void open_externally(std::string url);
 
  private:
-  struct Job {
-    bridge::Sender sender;
-    std::string request;
-    std::function<void(std::string)> done;
-  };
+  using Job = std::function<void()>;
+  void queue(Job job);
   void work();
   void serve();
 
   const bridge::Bridge bridge_;
+  const std::function<bool(const std::string& url)> open_url_;
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<Job> jobs_;

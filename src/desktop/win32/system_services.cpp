@@ -4,12 +4,12 @@
 // After windows.h, whose types it uses.
 #include <shellapi.h>
 
-#include "platform/win32/text.h"
+#include "desktop/win32/wide_text.h"
 
 namespace orvane::desktop::win32 {
 
 bool open_with_default_handler(const std::string& url) {
-  const auto wide = platform::win32::widen(url);
+  const auto wide = to_wide_exact(url);
   if (!wide) return false;
   SHELLEXECUTEINFOW execute{};
   execute.cbSize = sizeof execute;

@@ -2,43 +2,33 @@
 
 #include <windows.h>
 
-#include <condition_variable>
+#include <atomic>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <utility>
 
+#include "desktop/loop_dispatcher.h"
 #include "desktop/win32/window_class.h"
 
 namespace orvane::desktop::win32 {
 namespace {
 
+using Task = LoopDispatcher::Task;
+
 constexpr UINT RUN_TASK = WM_APP + 1;
 constexpr const wchar_t* DISPATCHER_CLASS = L"OrvaneUiDispatcher";
 
-struct LoopState {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::thread::id ui_thread;
-  HWND dispatcher = nullptr;
-  bool ended = true;
-};
+// The hidden window that receives the tasks while the loop is bound.
+std::atomic<HWND> task_window = nullptr;
 
-// Never destroyed: worker threads may still wait on it while the process ends.
-LoopState& loop_state() {
-  static auto* const state = new LoopState;
-  return *state;
-}
-
-LRESULT CALLBACK dispatcher_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK task_window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   if (message != RUN_TASK) return ::DefWindowProcW(window, message, wparam, lparam);
-  const std::unique_ptr<std::function<void()>> task(reinterpret_cast<std::function<void()>*>(lparam));
+  const std::unique_ptr<Task> task(reinterpret_cast<Task*>(lparam));
   (*task)();
   return 0;
 }
 
-HWND make_dispatcher() {
-  register_window_class(DISPATCHER_CLASS, dispatcher_procedure);
+HWND make_task_window() {
+  register_window_class(DISPATCHER_CLASS, task_window_procedure);
   // A window rather than the thread's queue: posted thread messages are lost
   // while a modal loop (a menu, a window being moved) runs; window messages
   // are dispatched by it. Message-only: it never shows and gets no broadcasts.
@@ -46,85 +36,43 @@ HWND make_dispatcher() {
                            nullptr);
 }
 
-// One awaited request; the caller waits until `done` or the loop's end.
-struct Call {
-  const std::function<Status()>* task;
-  Status result = Status::failure("the event loop has ended");
-  bool done = false;
-};
-
-void run_call(const std::shared_ptr<Call>& call) {
-  auto& state = loop_state();
-  {
-    // The caller gave up once the loop ended, and with it the task's captures.
-    std::lock_guard lock(state.mutex);
-    if (state.ended) return;
-  }
-  Status result = (*call->task)();
-  {
-    std::lock_guard lock(state.mutex);
-    call->result = std::move(result);
-    call->done = true;
-  }
-  state.changed.notify_all();
-}
-
-// Posts under the state's lock, so that the dispatcher cannot go away meanwhile.
-bool post_locked(LoopState& state, std::function<void()> task) {
-  if (state.ended || state.dispatcher == nullptr) return false;
-  auto* queued = new std::function<void()>(std::move(task));
-  if (::PostMessageW(state.dispatcher, RUN_TASK, 0, reinterpret_cast<LPARAM>(queued))) return true;
+// The dispatcher calls this under its lock, so the window cannot go away meanwhile.
+bool post_message(Task task) {
+  const HWND window = task_window;
+  if (window == nullptr) return false;
+  auto* queued = new Task(std::move(task));
+  if (::PostMessageW(window, RUN_TASK, 0, reinterpret_cast<LPARAM>(queued))) return true;
   delete queued;
   return false;
+}
+
+// Never destroyed: worker threads may still wait on it while the process ends.
+LoopDispatcher& dispatcher() {
+  static auto* const instance = new LoopDispatcher(post_message);
+  return *instance;
 }
 
 }  // namespace
 
 Status bind_ui_thread() {
-  HWND dispatcher = make_dispatcher();
-  if (dispatcher == nullptr)
+  HWND window = make_task_window();
+  if (window == nullptr)
     return Status::failure("cannot create the UI thread's message window, error " + std::to_string(::GetLastError()));
-  auto& state = loop_state();
-  std::lock_guard lock(state.mutex);
-  state.ui_thread = std::this_thread::get_id();
-  state.dispatcher = dispatcher;
-  state.ended = false;
+  task_window = window;
+  dispatcher().bind();
   return Status::success();
 }
 
 void end_ui_thread() {
-  auto& state = loop_state();
-  HWND dispatcher = nullptr;
-  {
-    std::lock_guard lock(state.mutex);
-    state.ended = true;
-    dispatcher = std::exchange(state.dispatcher, nullptr);
-  }
-  state.changed.notify_all();
+  dispatcher().end();
   // Tasks still queued for it are dropped with it (their memory with the process).
-  if (dispatcher != nullptr) ::DestroyWindow(dispatcher);
+  if (HWND window = task_window.exchange(nullptr); window != nullptr) ::DestroyWindow(window);
 }
 
-bool on_ui_thread() {
-  auto& state = loop_state();
-  std::lock_guard lock(state.mutex);
-  return !state.ended && state.ui_thread == std::this_thread::get_id();
-}
+bool on_ui_thread() { return dispatcher().on_loop_thread(); }
 
-Status run_on_ui_thread(const std::function<Status()>& task) {
-  if (on_ui_thread()) return task();
-  auto& state = loop_state();
-  const auto call = std::make_shared<Call>(Call{.task = &task});
-  std::unique_lock lock(state.mutex);
-  if (!post_locked(state, [call] { run_call(call); })) return Status::failure("the event loop is not running");
-  state.changed.wait(lock, [&] { return call->done || state.ended; });
-  return call->done ? call->result : Status::failure("the event loop has ended");
-}
+Status run_on_ui_thread(const std::function<Status()>& task) { return dispatcher().run(task); }
 
-bool post_to_ui_thread(std::function<void()> task) {
-  auto& state = loop_state();
-  std::lock_guard lock(state.mutex);
-  return post_locked(state, std::move(task));
-}
+bool post_to_ui_thread(std::function<void()> task) { return dispatcher().post(std::move(task)); }
 
 }  // namespace orvane::desktop::win32

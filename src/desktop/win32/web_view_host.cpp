@@ -3,7 +3,6 @@
 #include <optional>
 
 #include "desktop/win32/com/callback.h"
-#include "desktop/win32/navigation_rule.h"
 #include "desktop/win32/runtime/environment_loader.h"
 
 namespace orvane::desktop::win32 {
@@ -152,12 +151,15 @@ void Core::message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {
   });
 }
 
+// The runtime raises this for the top-level document only; frames have an event of their own.
 void Core::navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   BOOL cancelled = FALSE;
   if (SUCCEEDED(args->vtbl->get_Cancel(args, &cancelled)) && cancelled) return;
   LPWSTR uri = nullptr;
   const bool known = SUCCEEDED(args->vtbl->get_Uri(args, &uri));
-  if (!known || !stays_in_web_view(com::take_string(uri))) args->vtbl->put_Cancel(args, TRUE);
+  const std::wstring address = com::take_string(uri);
+  const bool goes_on = known && (!options.allow_navigation || options.allow_navigation(address));
+  if (!goes_on) args->vtbl->put_Cancel(args, TRUE);
 }
 
 // The Shell has one window. Left alone, the runtime would open a browser window

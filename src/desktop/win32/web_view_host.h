@@ -28,12 +28,16 @@ class WebViewHost final : public WindowContent {
   using Reply = std::function<void(const std::wstring& message)>;
   // Takes a string message from the top-level document whose address the runtime reports as `source`.
   using MessageHandler = std::function<void(const std::wstring& source, const std::wstring& message, Reply reply)>;
+  // Decides a navigation of the top-level document to `address`: true lets it go on.
+  using NavigationFilter = std::function<bool(const std::wstring& address)>;
 
   struct Options {
     HWND parent = nullptr;
     std::wstring url = {};
     std::wstring document_script = {};
     MessageHandler on_message = {};
+    // None lets every navigation with a known address go on. Frames navigate as they would.
+    NavigationFilter allow_navigation = {};
     // Called once: the web view shows its first page, or failed for good.
     std::function<void(const Status& outcome)> on_settled = {};
   };

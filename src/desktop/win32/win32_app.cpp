@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "desktop/navigation_rule.h"
 #include "desktop/win32/icon_image.h"
 #include "desktop/win32/page_bridge.h"
 #include "desktop/win32/page_scripts.h"
@@ -44,6 +45,17 @@ void pump_messages(milliseconds wait) {
   }
 }
 
+// Lets a top-level navigation go on where `rule` allows, and gives `bridge`
+// the addresses that the rule opens externally.
+WebViewHost::NavigationFilter navigation_filter(const NavigationRule& rule, std::shared_ptr<BridgeWorker> bridge) {
+  return [rule, bridge = std::move(bridge)](const std::wstring& address) {
+    const std::string text = to_utf8(address);
+    const NavigationOutcome outcome = rule.decide(text);
+    if (outcome == NavigationOutcome::open_externally) bridge->open_externally(text);
+    return outcome == NavigationOutcome::proceed;
+  };
+}
+
 Status window_failure(const std::string& label, const Status& cause) {
   return Status::failure("cannot create the window \"" + label + "\": " + cause.error());
 }
@@ -71,11 +83,16 @@ Status Win32App::open_window(const WindowConfig& config, const AppHooks& hooks) 
   auto opened = AppWindow::create(config, small_icon_, hooks.on_window_event, error);
   if (!opened) return Status::failure(error);
   auto outcome = std::make_shared<std::optional<Status>>();
+  // This backend serves no local content: the window's own origin is all its page has. Links
+  // elsewhere open externally only where the application asked for that.
+  const NavigationRule rule(config.url, "",
+                            hooks.open_links_externally ? config_.grants.url_scope : std::vector<std::string>{});
   auto host = std::make_unique<WebViewHost>(
       WebViewHost::Options{.parent = opened->handle(),
                            .url = to_wide(config.url),
                            .document_script = document_script(hooks.open_links_externally),
                            .on_message = page_message_handler(bridge_, config.label),
+                           .allow_navigation = navigation_filter(rule, bridge_),
                            .on_settled = [outcome](const Status& settled) { *outcome = settled; }});
   host->start(options_.start_environment ? options_.start_environment : installed_runtime(config_.identity));
   // A runtime that is plainly missing shows no window at all.

@@ -12,7 +12,7 @@
 #include "desktop/bridge/json.h"
 #include "desktop/win32/page_messages.h"
 #include "desktop/win32/ui_thread.h"
-#include "platform/win32/text.h"
+#include "desktop/win32/wide_text.h"
 #include "win32/desktop/stand_in_runtime.h"
 #include "win32/support/message_pump.h"
 
@@ -64,7 +64,7 @@ class BridgedWebView {
     const std::string message =
         bridge::to_json_text(bridge::Json::Object{{"document", "doc-1"}, {"ticket", 9}, {"request", request}});
     const size_t before = web_view.posted.size();
-    web_view.receive_message(source, platform::win32::widen(message).value());
+    web_view.receive_message(source, to_wide(message));
     if (!test::pump_until([&] { return web_view.posted.size() > before; }, std::chrono::milliseconds(3000)))
       return std::nullopt;
     return read_reply(web_view.posted.back());
@@ -80,7 +80,7 @@ class BridgedWebView {
 
  private:
   static std::optional<bridge::Json> read_reply(const std::wstring& posted) {
-    const auto envelope = bridge::parse_json(platform::win32::narrow(posted), 2);
+    const auto envelope = bridge::parse_json(to_utf8(posted), 2);
     if (!envelope || !envelope->as_object()) return std::nullopt;
     const auto& members = *envelope->as_object();
     if (members.at("document") != bridge::Json("doc-1") || members.at("ticket") != bridge::Json(9)) return std::nullopt;

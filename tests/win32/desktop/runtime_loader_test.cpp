@@ -20,23 +20,24 @@ namespace fs = std::filesystem;
 using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 using EnvironmentHandler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 
-TEST(InstalledRuntimeFolder, MachineWideComesFirstAndEmptyCountsAsMissing) {
+TEST(RegisteredRuntimeFolders, MachineWideComesFirstAndEmptyCountsAsMissing) {
   struct Case {
     const char* name;
-    std::optional<std::wstring> machine, user, expected;
+    std::optional<std::wstring> machine, user;
+    std::vector<std::wstring> expected;
   };
   const Case cases[] = {
-      {"both", L"C:\\machine", L"C:\\user", L"C:\\machine"},
-      {"user only", std::nullopt, L"C:\\user", L"C:\\user"},
-      {"machine empty", L"", L"C:\\user", L"C:\\user"},
-      {"machine only", L"C:\\machine", std::nullopt, L"C:\\machine"},
-      {"none", std::nullopt, std::nullopt, std::nullopt},
-      {"both empty", L"", L"", std::nullopt},
+      {"both", L"C:\\machine", L"C:\\user", {L"C:\\machine", L"C:\\user"}},
+      {"user only", std::nullopt, L"C:\\user", {L"C:\\user"}},
+      {"machine empty", L"", L"C:\\user", {L"C:\\user"}},
+      {"machine only", L"C:\\machine", std::nullopt, {L"C:\\machine"}},
+      {"none", std::nullopt, std::nullopt, {}},
+      {"both empty", L"", L"", {}},
   };
   for (const auto& c : cases) {
-    const auto folder =
-        installed_runtime_folder([&](HKEY root) { return root == HKEY_LOCAL_MACHINE ? c.machine : c.user; });
-    EXPECT_EQ(folder, c.expected) << c.name;
+    const auto folders =
+        registered_runtime_folders([&](HKEY root) { return root == HKEY_LOCAL_MACHINE ? c.machine : c.user; });
+    EXPECT_EQ(folders, c.expected) << c.name;
   }
 }
 
@@ -59,8 +60,8 @@ fs::path stand_in_library() { return program_directory() / "fake_webview2_runtim
 class RuntimeLoader : public testing::Test {
  protected:
   // Installs the stand-in as the runtime library of a runtime folder.
-  fs::path install_runtime() const {
-    const fs::path folder = tree.path() / "runtime 1.0";
+  fs::path install_runtime(const std::string& name = "runtime 1.0") const {
+    const fs::path folder = tree.path() / name;
     fs::create_directories(folder / "EBWebView" / "x64");
     fs::copy_file(stand_in_library(), folder / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll");
     return folder;
@@ -76,6 +77,12 @@ class RuntimeLoader : public testing::Test {
     return {.program_directory = std::move(program),
             .user_data_folder = tree.path() / "data",
             .read_runtime_key = [registered](HKEY) { return registered; }};
+  }
+  // A request that finds `machine` registered under HKLM and `user` under HKCU.
+  EnvironmentRequest request(std::optional<std::wstring> machine, std::optional<std::wstring> user) const {
+    EnvironmentRequest asked = request(std::nullopt);
+    asked.read_runtime_key = [machine, user](HKEY root) { return root == HKEY_LOCAL_MACHINE ? machine : user; };
+    return asked;
   }
   Status start(const EnvironmentRequest& asked) {
     auto handler = com::make_callback<EnvironmentHandler>([this](HRESULT code, webview2::ICoreWebView2Environment*) {
@@ -121,6 +128,43 @@ TEST_F(RuntimeLoader, TheInstalledRuntimeIsStartedWithTheUserDataFolderAndOurHan
   EXPECT_EQ(called.at(L"data"), (tree.path() / "data").native());
   EXPECT_EQ(called.at(L"options"), L"none");
   EXPECT_EQ(handler_results, std::vector<HRESULT>{E_ABORT});
+}
+
+TEST_F(RuntimeLoader, TheFirstRegisteredFolderThatHoldsTheRuntimeIsUsed) {
+  // A stale entry names a folder the runtime has left: it is there, without the library.
+  const fs::path stale = tree.path() / "stale runtime";
+  fs::create_directories(stale / "EBWebView");
+  const fs::path machine = install_runtime("machine runtime");
+  const fs::path user = install_runtime("user runtime");
+  struct Case {
+    const char* name;
+    std::optional<fs::path> machine, user;
+    std::optional<fs::path> used;  // nothing: start-up fails
+    const char* failure = "";
+  };
+  const Case cases[] = {
+      {"none", std::nullopt, std::nullopt, std::nullopt, "no runtime is registered"},
+      {"stale only", stale, std::nullopt, std::nullopt, "EmbeddedBrowserWebView.dll"},
+      {"good machine-wide", machine, std::nullopt, machine},
+      {"stale machine-wide, good per-user", stale, user, user},
+      {"both good", machine, user, machine},
+  };
+  const auto native = [](const std::optional<fs::path>& folder) {
+    return folder ? std::optional<std::wstring>(folder->native()) : std::nullopt;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(report_file);
+    const Status status = start(request(native(c.machine), native(c.user)));
+    if (!c.used) {
+      expect_install_advice(status);
+      EXPECT_NE(status.error().find(c.failure), std::string::npos) << status.error();
+      EXPECT_FALSE(fs::exists(report_file));
+      continue;
+    }
+    ASSERT_TRUE(status.ok()) << status.error();
+    EXPECT_TRUE(fs::equivalent(report().at(L"library"), *c.used / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll"));
+  }
 }
 
 TEST_F(RuntimeLoader, ALoaderBesideTheProgramIsPreferredToTheRegisteredRuntime) {

@@ -36,6 +36,15 @@ class RegisteredRuntime {
   RegisteredRuntime& operator=(const RegisteredRuntime&) = delete;
 };
 
+// Wine starts a session's desktop process when a program first needs it, and
+// that process keeps the standard streams of the program that caused it open.
+// Started by the test itself, it holds none of Orvane.exe's, whose error
+// stream the test reads to its end.
+class ShellExecutable : public testing::Test {
+ protected:
+  ShellExecutable() { ::GetDesktopWindow(); }
+};
+
 void expect_fatal_advice(const test::CapturedRun& run, const std::string& cause) {
   ASSERT_TRUE(run.exit_code) << "Orvane.exe did not end";
   EXPECT_NE(*run.exit_code, 0u);
@@ -46,18 +55,18 @@ void expect_fatal_advice(const test::CapturedRun& run, const std::string& cause)
   EXPECT_NE(run.standard_error.find(cause), std::string::npos) << run.standard_error;
 }
 
-TEST(ShellExecutable, WithoutAnyRuntimeItEndsAdvisingToInstallIt) {
+TEST_F(ShellExecutable, WithoutAnyRuntimeItEndsAdvisingToInstallIt) {
   ASSERT_TRUE(fs::exists(shell_executable())) << shell_executable();
   expect_fatal_advice(test::run_capturing_errors(shell_executable(), 60s), "no runtime is registered");
 }
 
-TEST(ShellExecutable, ARegisteredRuntimeWithoutItsLibraryIsAMissingRuntime) {
+TEST_F(ShellExecutable, ARegisteredRuntimeWithoutItsLibraryIsAMissingRuntime) {
   const test::TempDir tree;
   const RegisteredRuntime registered(tree.path() / "removed runtime");
   expect_fatal_advice(test::run_capturing_errors(shell_executable(), 60s), "EmbeddedBrowserWebView.dll");
 }
 
-TEST(ShellExecutable, ARuntimeThatMakesNoEnvironmentIsAMissingRuntime) {
+TEST_F(ShellExecutable, ARuntimeThatMakesNoEnvironmentIsAMissingRuntime) {
   const test::TempDir tree;
   const fs::path library = tree.path() / "runtime" / "EBWebView" / "x64" / "EmbeddedBrowserWebView.dll";
   fs::create_directories(library.parent_path());

@@ -33,6 +33,11 @@ class HostScene {
               messages.emplace_back(source, message);
               last_reply = std::move(reply);
             },
+        .allow_navigation =
+            [this](const std::wstring& address) {
+              asked_to_navigate.push_back(address);
+              return address.starts_with(L"http://127.0.0.1:9876/");
+            },
         .on_settled = [this](const Status& outcome) { settled.push_back(outcome); }});
   }
 
@@ -75,6 +80,7 @@ class HostScene {
   com::ComRef<EnvironmentHandler> environment_handler;
   std::vector<Status> settled;
   std::vector<std::pair<std::wstring, std::wstring>> messages;
+  std::vector<std::wstring> asked_to_navigate;
   WebViewHost::Reply last_reply;
 };
 
@@ -231,20 +237,16 @@ TEST(WebViewHostStages, RepliesToAClosedWebViewGoNowhere) {
   EXPECT_TRUE(scene.web_view.posted.empty());
 }
 
-TEST(WebViewHostStages, NavigationsToOtherProgramsSchemesAreCancelled) {
+TEST(WebViewHostStages, TopLevelNavigationsGoOnOnlyWhenTheFilterLetsThem) {
   HostScene scene;
   scene.reach_ready();
-  struct Case {
-    const wchar_t* uri;
-    bool cancelled;
-  };
-  const Case cases[] = {
-      {L"http://127.0.0.1:9876/", false},    {L"https://example.com/", false}, {L"about:blank", false},
-      {L"mailto:someone@example.com", true}, {L"tel:+861234", true},           {L"file:///C:/Windows/", true},
-      {L"ms-settings:network", true},        {L"no scheme at all", true}};
-  for (const auto& c : cases) EXPECT_EQ(scene.web_view.start_navigation(c.uri), c.cancelled) << c.uri;
-  EXPECT_TRUE(scene.web_view.start_navigation(L"https://example.com/", true))
+  EXPECT_FALSE(scene.web_view.start_navigation(L"http://127.0.0.1:9876/next"));
+  EXPECT_TRUE(scene.web_view.start_navigation(L"https://example.com/"));
+  EXPECT_TRUE(scene.web_view.start_navigation(L"http://127.0.0.1:9876/", true))
       << "a cancelled navigation stays cancelled";
+  EXPECT_EQ(scene.asked_to_navigate,
+            (std::vector<std::wstring>{L"http://127.0.0.1:9876/next", L"https://example.com/"}))
+      << "a navigation cancelled already is not asked about";
 }
 
 TEST(WebViewHostStages, APagesRequestForANewWindowOpensNone) {

@@ -6,12 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/ui_thread.h"
+#include "support/wait.h"
 #include "win32/desktop/stand_in_runtime.h"
 #include "win32/support/message_pump.h"
 
@@ -67,8 +69,14 @@ class Win32Application : public testing::Test {
     };
   }
   Status start(EnvironmentStarter runtime, AppHooks hooks, std::chrono::milliseconds patience = 10s) {
-    app = std::make_shared<Win32App>(main_window_config(),
+    app = std::make_shared<Win32App>(config,
                                      BackendOptions{.start_environment = std::move(runtime),
+                                                    .open_url =
+                                                        [this](const std::string& url) {
+                                                          std::lock_guard lock(opened_mutex);
+                                                          opened.push_back(url);
+                                                          return true;
+                                                        },
                                                     .tray_shell = {.notify =
                                                                        [this](DWORD message, NOTIFYICONDATAW& data) {
                                                                          notifications.emplace_back(message, data);
@@ -78,11 +86,19 @@ class Win32Application : public testing::Test {
     return app->start(std::move(hooks));
   }
 
+  AppConfig config = main_window_config();
   test::StandInWebView web_view;
   test::StandInController controller{&web_view};
   test::StandInEnvironment environment;
   std::vector<std::pair<DWORD, NOTIFYICONDATAW>> notifications;
   std::shared_ptr<Win32App> app;
+  // What reached the system's handler, from the bridge worker's thread.
+  std::mutex opened_mutex;
+  std::vector<std::string> opened;
+  std::vector<std::string> opened_urls() {
+    std::lock_guard lock(opened_mutex);
+    return opened;
+  }
 };
 
 TEST_F(Win32Application, SetupComesOnceTheWindowShowsItsFirstPage) {
@@ -115,6 +131,50 @@ TEST_F(Win32Application, WithoutLinkInterceptionTheLinkRuleIsLeftOut) {
   ASSERT_TRUE(start(answering_runtime(), {}).ok());
   ASSERT_EQ(web_view.scripts_added.size(), 1u);
   EXPECT_EQ(web_view.scripts_added[0].find(L"_blank"), std::wstring::npos);
+}
+
+struct Departure {
+  const wchar_t* address;
+  bool cancelled;
+  const char* opened;  // what reaches the system's handler; null for nothing
+};
+
+TEST_F(Win32Application, TheWindowsPageStaysOnItsOriginAndForeignAddressesGoToTheSystemHandler) {
+  config.grants.url_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
+  ASSERT_TRUE(start(answering_runtime(), {.open_links_externally = true}).ok());
+  // Nothing in scope first: any hand-over of it would come before the next one's.
+  const Departure departures[] = {
+      {L"file:///C:/Windows/", true, nullptr},
+      {L"about:blank", true, nullptr},
+      {L"ms-settings:network", true, nullptr},
+      {L"orvane://localhost/index.html", true, nullptr},  // no local content is served here
+      {L"http://127.0.0.1:9876/settings?tab=1", false, nullptr},
+      {L"HTTP://127.0.0.1:9876/", false, nullptr},
+      {L"https://example.com/page", true, "https://example.com/page"},
+      {L"http://127.0.0.1:9877/", true, "http://127.0.0.1:9877/"},
+      {L"mailto:someone@example.com", true, "mailto:someone@example.com"},
+      {L"https://example.com/\u661f", true, "https://example.com/\xe6\x98\x9f"},
+  };
+  std::vector<std::string> expected;
+  for (const auto& departure : departures) {
+    EXPECT_EQ(web_view.start_navigation(departure.address), departure.cancelled) << departure.address;
+    if (departure.opened) expected.push_back(departure.opened);
+  }
+  EXPECT_TRUE(test::wait_until([&] { return opened_urls().size() >= expected.size(); }));
+  EXPECT_EQ(opened_urls(), expected);
+}
+
+TEST_F(Win32Application, WithoutLinkInterceptionForeignAddressesAreOnlyCancelled) {
+  config.grants.url_scope = {"https://*"};
+  ASSERT_TRUE(start(answering_runtime(), {}).ok());
+  EXPECT_TRUE(web_view.start_navigation(L"https://example.com/"));
+  EXPECT_FALSE(web_view.start_navigation(L"http://127.0.0.1:9876/next"));
+  // The worker takes its jobs in order: a hand-over would come before the reply to a later request.
+  web_view.receive_message(
+      L"http://127.0.0.1:9876/next",
+      LR"({"document":"d","ticket":1,"request":"{\"id\":1,\"module\":\"application\",\"operation\":\"name\"}"})");
+  ASSERT_TRUE(test::pump_until([&] { return !web_view.posted.empty(); }));
+  EXPECT_TRUE(opened_urls().empty());
 }
 
 TEST_F(Win32Application, AMissingRuntimeFailsStartUpWithoutShowingAWindowOrCallingSetup) {

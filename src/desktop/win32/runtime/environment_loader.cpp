@@ -5,8 +5,8 @@
 
 #include <cstdio>
 
+#include "desktop/win32/wide_text.h"
 #include "platform/environment.h"
-#include "platform/win32/text.h"
 
 namespace orvane::desktop::win32 {
 namespace {
@@ -16,7 +16,6 @@ using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 using EnvironmentHandler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 
 constexpr const wchar_t* LOADER_FILE = L"WebView2Loader.dll";
-constexpr const wchar_t* RUNTIME_LIBRARY = L"EBWebView\\x64\\EmbeddedBrowserWebView.dll";
 constexpr const char* LOADER_EXPORT = "CreateCoreWebView2EnvironmentWithOptions";
 // Not documented: its arguments are (use an installed runtime, runtime kind
 // 0 = installed, user data folder, options, handler).
@@ -66,6 +65,13 @@ Status through_runtime(const fs::path& folder, const fs::path& data, Environment
                            : runtime_failure(text_of(library) + " failed with " + hresult_text(result));
 }
 
+// Why none of the registered `folders` can be used: they all lack the library.
+std::string no_runtime_library_in(const std::vector<std::wstring>& folders) {
+  std::string cause = "no registered runtime folder holds " + text_of(RUNTIME_LIBRARY) + ":";
+  for (const auto& folder : folders) cause += " " + text_of(folder);
+  return cause;
+}
+
 bool is_file(const fs::path& path) {
   const DWORD attributes = ::GetFileAttributesW(path.c_str());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
@@ -87,8 +93,10 @@ Status start_environment(const EnvironmentRequest& request, EnvironmentHandler* 
   const fs::path loader = request.program_directory / LOADER_FILE;
   if (!request.program_directory.empty() && is_file(loader))
     return through_loader(loader, request.user_data_folder, handler);
-  const auto folder = installed_runtime_folder(request.read_runtime_key);
-  if (!folder) return runtime_failure("no runtime is registered for the stable channel");
+  const auto registered = registered_runtime_folders(request.read_runtime_key);
+  if (registered.empty()) return runtime_failure("no runtime is registered for the stable channel");
+  const auto folder = installed_runtime_folder(registered);
+  if (!folder) return runtime_failure(no_runtime_library_in(registered));
   return through_runtime(*folder, request.user_data_folder, handler);
 }
 
@@ -97,7 +105,7 @@ fs::path user_data_folder_for(const std::string& application) {
   fs::path base;
   if (SUCCEEDED(::SHGetKnownFolderPath(FOLDERID_LocalAppData, 0, nullptr, &local))) base = local;
   ::CoTaskMemFree(local);
-  const auto name = platform::win32::widen(application);
+  const auto name = to_wide_exact(application);
   return base / (name && !name->empty() ? *name : L"application") / L"WebView2";
 }
 

@@ -1,6 +1,7 @@
 #include "desktop/win32/runtime/runtime_folder.h"
 
-#include <vector>
+#include <filesystem>
+#include <system_error>
 
 namespace orvane::desktop::win32 {
 namespace {
@@ -19,13 +20,23 @@ std::optional<std::wstring> string_value(HKEY key, const wchar_t* name) {
   return std::wstring(text.data());
 }
 
+bool holds_runtime_library(const std::wstring& folder) {
+  std::error_code unreadable;
+  return std::filesystem::is_regular_file(std::filesystem::path(folder) / RUNTIME_LIBRARY, unreadable);
+}
+
 }  // namespace
 
-std::optional<std::wstring> installed_runtime_folder(const RuntimeKeyReader& read) {
-  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER}) {
-    auto folder = read(root);
-    if (folder && !folder->empty()) return folder;
-  }
+std::vector<std::wstring> registered_runtime_folders(const RuntimeKeyReader& read) {
+  std::vector<std::wstring> folders;
+  for (HKEY root : {HKEY_LOCAL_MACHINE, HKEY_CURRENT_USER})
+    if (auto folder = read(root); folder && !folder->empty()) folders.push_back(std::move(*folder));
+  return folders;
+}
+
+std::optional<std::wstring> installed_runtime_folder(const std::vector<std::wstring>& folders) {
+  for (const auto& folder : folders)
+    if (holds_runtime_library(folder)) return folder;
   return std::nullopt;
 }
 

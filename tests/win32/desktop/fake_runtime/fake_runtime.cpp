@@ -1,7 +1,7 @@
 // A stand-in for the WebView2 runtime's library and for WebView2Loader.dll:
 // the loader tests copy it under either name. Each entry point writes what it
 // was given to the file named by ORVANE_FAKE_RUNTIME_REPORT, one "key=value"
-// line each, then answers with ORVANE_FAKE_RUNTIME_RESULT (hexadecimal, S_OK
+// line each, and the file it was loaded from, then answers with ORVANE_FAKE_RUNTIME_RESULT (hexadecimal, S_OK
 // when unset) and, when that is a success, calls the handler with E_ABORT and
 // no environment, so that the test sees the handler it passed come back.
 #include <windows.h>
@@ -41,13 +41,23 @@ HRESULT answer(Handler* handler) {
 
 std::wstring text(PCWSTR value) { return value != nullptr ? value : L"(null)"; }
 
+// The file this library was loaded from, as a report line.
+std::wstring library_line() {
+  HMODULE self = nullptr;
+  wchar_t path[MAX_PATH] = L"";
+  if (::GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           reinterpret_cast<LPCWSTR>(&library_line), &self))
+    ::GetModuleFileNameW(self, path, MAX_PATH);
+  return L"library=" + std::wstring(path) + L"\n";
+}
+
 }  // namespace
 
 extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     CreateWebViewEnvironmentWithOptionsInternal(BOOL installed, int runtime_kind, PCWSTR user_data_folder,
                                                 void* options, Handler* handler) {
   report(L"entry=runtime\ninstalled=" + std::to_wstring(installed) + L"\nkind=" + std::to_wstring(runtime_kind) +
-         L"\ndata=" + text(user_data_folder) + L"\noptions=" + (options ? L"given" : L"none") + L"\n");
+         L"\ndata=" + text(user_data_folder) + L"\noptions=" + (options ? L"given" : L"none") + L"\n" + library_line());
   return answer(handler);
 }
 
@@ -55,6 +65,6 @@ extern "C" __declspec(dllexport) HRESULT STDMETHODCALLTYPE
     CreateCoreWebView2EnvironmentWithOptions(PCWSTR browser_folder, PCWSTR user_data_folder, void* options,
                                              Handler* handler) {
   report(L"entry=loader\nbrowser=" + text(browser_folder) + L"\ndata=" + text(user_data_folder) + L"\noptions=" +
-         (options ? L"given" : L"none") + L"\n");
+         (options ? L"given" : L"none") + L"\n" + library_line());
   return answer(handler);
 }

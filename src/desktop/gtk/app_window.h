@@ -12,16 +12,16 @@
 
 namespace orvane::desktop::gtk {
 
-class GtkAppWindow final : public Window {
+class AppWindow final : public Window {
  public:
   using EventHandler = std::function<void(Window&, WindowEvent&)>;
 
   // Builds the window around `view` (taking it over), shows it in front and
   // starts loading `config.url`. Event-loop thread only; the object must stay
   // where it is built, as the window's signals point to it.
-  GtkAppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event);
-  GtkAppWindow(const GtkAppWindow&) = delete;
-  GtkAppWindow& operator=(const GtkAppWindow&) = delete;
+  AppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event);
+  AppWindow(const AppWindow&) = delete;
+  AppWindow& operator=(const AppWindow&) = delete;
 
   const std::string& label() const override { return label_; }
   Status show() override;

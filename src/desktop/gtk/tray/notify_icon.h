@@ -20,12 +20,12 @@ struct SessionBus;
 }  // namespace tray
 
 // One icon with its menu, shown by at most one notification area at a time.
-class Tray {
+class NotifyIcon {
  public:
   // Which notification area shows the icon.
   enum class Presence { hidden, status_notifier, xembed };
 
-  // Each runs on the main thread and must not destroy the Tray.
+  // Each runs on the main thread and must not destroy the NotifyIcon.
   struct Handlers {
     std::function<void(const std::string& item_id)> menu_chosen = {};  // a menu item's identifier
     std::function<void(const TrayEvent& event)> pointer = {};          // clicks over the icon
@@ -38,11 +38,11 @@ class Tray {
   // when the icon's pixels do not fit its size, there is no session bus, or the
   // item's bus name cannot be owned; a session without any tray is no failure:
   // the icon appears once one starts.
-  static std::unique_ptr<Tray> create(const TrayConfig& config, const std::string& title, Handlers handlers,
-                                      std::string& error);
-  ~Tray();  // takes the icon off every notification area; main thread only
-  Tray(const Tray&) = delete;
-  Tray& operator=(const Tray&) = delete;
+  static std::unique_ptr<NotifyIcon> create(const TrayConfig& config, const std::string& title, Handlers handlers,
+                                            std::string& error);
+  ~NotifyIcon();  // takes the icon off every notification area; main thread only
+  NotifyIcon(const NotifyIcon&) = delete;
+  NotifyIcon& operator=(const NotifyIcon&) = delete;
 
   // Changes the tooltip in whichever area shows the icon.
   void set_tooltip(const std::string& text);
@@ -52,7 +52,7 @@ class Tray {
   bool shown() const { return presence() != Presence::hidden; }
 
  private:
-  Tray(const TrayConfig& config, std::string title, Handlers handlers);
+  NotifyIcon(const TrayConfig& config, std::string title, Handlers handlers);
   bool start(std::string& error);
   void on_host_answer(bool sni_shown);
   void update_presence();

@@ -1,4 +1,4 @@
-#include "desktop/gtk/icon.h"
+#include "desktop/gtk/icon_image.h"
 
 namespace orvane::desktop::gtk {
 

@@ -1,4 +1,4 @@
-#include "desktop/gtk/tray/tray.h"
+#include "desktop/gtk/tray/notify_icon.h"
 
 #include <unistd.h>
 
@@ -23,16 +23,16 @@ std::string next_item_bus_name() {
 
 }  // namespace
 
-std::unique_ptr<Tray> Tray::create(const TrayConfig& config, const std::string& title, Handlers handlers,
-                                   std::string& error) {
+std::unique_ptr<NotifyIcon> NotifyIcon::create(const TrayConfig& config, const std::string& title, Handlers handlers,
+                                               std::string& error) {
   error = tray::icon_problem(config.icon);
   if (!error.empty()) return nullptr;
-  std::unique_ptr<Tray> tray(new Tray(config, title, std::move(handlers)));
+  std::unique_ptr<NotifyIcon> tray(new NotifyIcon(config, title, std::move(handlers)));
   if (!tray->start(error)) return nullptr;
   return tray;
 }
 
-Tray::Tray(const TrayConfig& config, std::string title, Handlers handlers)
+NotifyIcon::NotifyIcon(const TrayConfig& config, std::string title, Handlers handlers)
     : config_{.id = config.id,
               .icon = config.icon,
               .tooltip = config.tooltip,
@@ -47,9 +47,9 @@ Tray::Tray(const TrayConfig& config, std::string title, Handlers handlers)
 }
 
 // Members go in reverse order: the XEmbed icon and the watch first, the connection last.
-Tray::~Tray() = default;
+NotifyIcon::~NotifyIcon() = default;
 
-bool Tray::start(std::string& error) {
+bool NotifyIcon::start(std::string& error) {
   bus_ = tray::SessionBus::connect(error);
   if (!bus_) return false;
   const tray::ItemContent content{.id = config_.id,
@@ -71,15 +71,15 @@ bool Tray::start(std::string& error) {
   return true;
 }
 
-void Tray::set_tooltip(const std::string& text) {
+void NotifyIcon::set_tooltip(const std::string& text) {
   config_.tooltip = text;
   item_->set_tooltip(text);
   if (xembed_) xembed_->set_tooltip(text);
 }
 
-Tray::Presence Tray::presence() const { return presence_; }
+NotifyIcon::Presence NotifyIcon::presence() const { return presence_; }
 
-void Tray::on_host_answer(bool sni_shown) {
+void NotifyIcon::on_host_answer(bool sni_shown) {
   // One icon at a time: a panel showing the item replaces the XEmbed icon.
   if (sni_shown) {
     xembed_.reset();
@@ -92,7 +92,7 @@ void Tray::on_host_answer(bool sni_shown) {
   update_presence();
 }
 
-void Tray::update_presence() {
+void NotifyIcon::update_presence() {
   Presence now = Presence::hidden;
   if (watcher_ && watcher_->shown())
     now = Presence::status_notifier;

@@ -1,8 +1,8 @@
-#include "desktop/gtk/gtk_window.h"
+#include "desktop/gtk/app_window.h"
 
 #include <utility>
 
-#include "desktop/gtk/main_thread.h"
+#include "desktop/gtk/ui_thread.h"
 
 namespace orvane::desktop::gtk {
 namespace {
@@ -37,7 +37,7 @@ gboolean show_error_page(WebKitWebView* view, WebKitLoadEvent, gchar* failing_ur
 
 }  // namespace
 
-GtkAppWindow::GtkAppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event)
+AppWindow::AppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event)
     : label_(config.label), on_event_(std::move(on_event)), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), view_(view) {
   place(config, icon);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
@@ -49,7 +49,7 @@ GtkAppWindow::GtkAppWindow(const WindowConfig& config, WebKitWebView* view, GdkP
   gtk_window_present(GTK_WINDOW(window_));
 }
 
-void GtkAppWindow::place(const WindowConfig& config, GdkPixbuf* icon) {
+void AppWindow::place(const WindowConfig& config, GdkPixbuf* icon) {
   GtkWindow* window = GTK_WINDOW(window_);
   gtk_window_set_title(window, valid_utf8(config.title).c_str());
   // With the system's decorations, the default size is the content area.
@@ -68,33 +68,33 @@ void GtkAppWindow::place(const WindowConfig& config, GdkPixbuf* icon) {
   if (icon != nullptr) gtk_window_set_icon(window, icon);
 }
 
-Status GtkAppWindow::act(const Action& action) {
-  return run_on_main_thread([&] {
+Status AppWindow::act(const Action& action) {
+  return run_on_ui_thread([&] {
     if (window_ == nullptr) return Status::failure("the window \"" + label_ + "\" is closed");
     action(GTK_WINDOW(window_), view_);
     return Status::success();
   });
 }
 
-Status GtkAppWindow::show() {
+Status AppWindow::show() {
   return act([](GtkWindow* window, WebKitWebView*) {
     gtk_widget_show(GTK_WIDGET(window));
     gtk_window_present(window);
   });
 }
 
-Status GtkAppWindow::unminimize() {
+Status AppWindow::unminimize() {
   return act([](GtkWindow* window, WebKitWebView*) { gtk_window_deiconify(window); });
 }
 
-Status GtkAppWindow::set_focus() {
+Status AppWindow::set_focus() {
   // Outside an input event the time is "now", which GDK turns into the
   // window's last user time on X11, so that the window manager lets it have the focus.
   return act(
       [](GtkWindow* window, WebKitWebView*) { gtk_window_present_with_time(window, gtk_get_current_event_time()); });
 }
 
-Status GtkAppWindow::hide() {
+Status AppWindow::hide() {
   // Only the window goes out of sight: the web view keeps its page.
   return act([this](GtkWindow* window, WebKitWebView*) {
     if (reachable_ && !reachable_())
@@ -104,26 +104,26 @@ Status GtkAppWindow::hide() {
   });
 }
 
-Status GtkAppWindow::run_script(const std::string& script) {
+Status AppWindow::run_script(const std::string& script) {
   return act([&](GtkWindow*, WebKitWebView* view) {
     webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   });
 }
 
-void GtkAppWindow::close() {
+void AppWindow::close() {
   if (window_ != nullptr) gtk_widget_destroy(window_);
 }
 
-gboolean GtkAppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  auto& window = *static_cast<GtkAppWindow*>(self);
+gboolean AppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto& window = *static_cast<AppWindow*>(self);
   WindowEvent event(WindowEvent::Kind::close_requested);
   if (window.on_event_) window.on_event_(window, event);
   return event.close_vetoed();  // TRUE keeps the window
 }
 
-void GtkAppWindow::on_destroy(GtkWidget*, gpointer self) {
-  auto& window = *static_cast<GtkAppWindow*>(self);
+void AppWindow::on_destroy(GtkWidget*, gpointer self) {
+  auto& window = *static_cast<AppWindow*>(self);
   window.window_ = nullptr;
   window.view_ = nullptr;
   WindowEvent event(WindowEvent::Kind::destroyed);
