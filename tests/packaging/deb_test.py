@@ -1,0 +1,258 @@
+#!/usr/bin/env python3
+"""The Debian package as a user meets it, on this machine (as root).
+
+    deb_test.py PACKAGE.deb
+
+Checks the package (its control fields, its files, a stripped Shell, lintian
+without errors), installs it with `apt-get install`, which pulls what it
+depends on, and runs the installed /usr/bin/orvane headless (a virtual screen,
+a session bus of its own with a StatusNotifierWatcher stand-in, and a network
+namespace of its own, so that port 9876 is private) until the installed Engine,
+which the Shell finds beside itself and runs with the system's node, has served
+its page to the window. It then quits the Shell through its tray menu as a panel
+does, purges the package and checks that nothing it installed is left.
+
+The package database is the machine's, shared by every build on it: one run at
+a time (a lock), and an orvane package someone else installed is left alone.
+"""
+import fcntl
+import json
+import os
+import re
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from support.checks import check, failures, finish, wait_until  # noqa: E402
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SESSION_BUS_CONFIG = os.path.join(HERE, "..", "support", "session_bus.conf")
+WATCHER_TEMPLATE = os.path.join(HERE, "..", "support", "sni_watcher_template.py")
+REQUEST_LOG_PRELOAD = os.path.join(HERE, "request_log.cjs")
+# dbusmock belongs to Debian's own Python.
+SYSTEM_PYTHON = "/usr/bin/python3"
+LOCK = "/run/lock/orvane-deb-test.lock"
+
+INSTALL_DIR = "/usr/lib/orvane"
+ENGINE_DIR = INSTALL_DIR + "/resources/engine"
+EXPECTED_FILES = [
+    "/usr/bin/orvane", INSTALL_DIR + "/orvane", ENGINE_DIR + "/orvane-engine.mjs", ENGINE_DIR + "/apply-update.mjs",
+    ENGINE_DIR + "/package.json", "/usr/share/applications/com.orvane.shell.desktop",
+    "/usr/share/metainfo/com.orvane.shell.metainfo.xml", "/usr/share/man/man1/orvane.1.gz",
+    "/usr/share/doc/orvane/copyright", "/usr/share/doc/orvane/changelog.gz",
+    *(f"/usr/share/icons/hicolor/{size}x{size}/apps/orvane.png" for size in (16, 32, 128, 256)),
+]
+QUIT_LABEL = "退出（服务后台保留）"
+QUIT_LINE = "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)"
+SPAWNED_LINE = re.compile(r"^\[shell\] engine spawned pid=(\d+) node=(\S+) dir=(.+)$", re.MULTILINE)
+WATCHER = "org.kde.StatusNotifierWatcher"
+APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"]
+APT_ENV = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
+
+
+def run(*command, **options):
+    return subprocess.run(command, capture_output=True, text=True, **options)
+
+
+# --- the package file ----------------------------------------------------------------------
+
+def package_paths(package):
+    """Every path the package installs, directories included."""
+    archive = subprocess.run(["dpkg-deb", "--fsys-tarfile", package], capture_output=True, check=True).stdout
+    names = subprocess.run(["tar", "-t"], input=archive, capture_output=True, check=True).stdout.decode()
+    return [name[1:].rstrip("/") for name in names.splitlines() if name != "./"]
+
+
+def check_package_file(package):
+    fields = {name: run("dpkg-deb", "--field", package, name).stdout.strip()
+              for name in ("Package", "Version", "Architecture", "Depends")}
+    check(fields["Package"] == "orvane" and fields["Architecture"] == "amd64", "the package is orvane for amd64", fields)
+    check(os.path.basename(package) == f"orvane_{fields['Version']}_amd64.deb",
+          "the file is named orvane_<version>_amd64.deb", os.path.basename(package))
+    depends = [entry.strip() for entry in fields["Depends"].split(",")]
+    check("nodejs (>= 18)" in depends, "it depends on nodejs (>= 18), which runs the Engine", depends)
+    check(any(entry.startswith("libwebkit2gtk-4.1-0") for entry in depends)
+          and any(entry.startswith("libgtk-3-0") for entry in depends)
+          and any(entry.startswith("libc6 ") for entry in depends),
+          "it depends on the libraries dpkg-shlibdeps found for the Shell", depends)
+    paths = package_paths(package)
+    missing = [path for path in EXPECTED_FILES if path not in paths]
+    check(not missing, "it holds the Shell, the Engine beside it, the command link, desktop entry, metadata, "
+          "icons, manual page, copyright and changelog", missing)
+    leftovers = [path for path in paths if re.search(r"/\.(staged|previous|discard|update-pending)", path)]
+    check(not leftovers, "it holds nothing a tried Engine update leaves", leftovers)
+    with tempfile.TemporaryDirectory() as unpacked:
+        run("dpkg-deb", "-x", package, unpacked)
+        sections = run("readelf", "-S", "-W", unpacked + INSTALL_DIR + "/orvane").stdout
+        check(".symtab" not in sections and ".debug_info" not in sections, "the Shell is stripped")
+    lintian = run("lintian", "--fail-on", "error", package)
+    print(lintian.stdout, end="")
+    check(lintian.returncode == 0, "lintian finds no error", lintian.stderr.strip())
+
+
+# --- the machine's package database ----------------------------------------------------------
+
+def installed():
+    status = run("dpkg-query", "-W", "-f=${Status}", "orvane").stdout
+    return status.endswith(" installed")
+
+
+def install(package):
+    completed = subprocess.run([*APT, "install", os.path.abspath(package)], env=APT_ENV,
+                               capture_output=True, text=True)
+    check(completed.returncode == 0 and installed(), "apt-get installs the package",
+          completed.stderr.strip() or completed.stdout[-2000:])
+
+
+def purge():
+    completed = subprocess.run([*APT, "purge", "orvane"], env=APT_ENV, capture_output=True, text=True)
+    check(completed.returncode == 0 and not installed(), "apt-get purges the package", completed.stderr.strip())
+
+
+def check_installed():
+    check(os.path.realpath("/usr/bin/orvane") == INSTALL_DIR + "/orvane" and os.path.islink("/usr/bin/orvane"),
+          "/usr/bin/orvane links to /usr/lib/orvane/orvane", os.path.realpath("/usr/bin/orvane"))
+    check(shutil.which("node") is not None, "the system's node is on PATH for the Shell to find")
+
+
+# --- the installed Shell, headless --------------------------------------------------------------
+
+def gdbus(*arguments):
+    return run("gdbus", "call", "--session", *arguments, timeout=30)
+
+
+def has_owner(name):
+    reply = gdbus("--dest", "org.freedesktop.DBus", "--object-path", "/org/freedesktop/DBus",
+                  "--method", "org.freedesktop.DBus.NameHasOwner", name)
+    return reply.stdout.strip() == "(true,)"
+
+
+def registered_items():
+    reply = gdbus("--dest", WATCHER, "--object-path", "/StatusNotifierWatcher", "--method",
+                  "org.freedesktop.DBus.Properties.Get", WATCHER, "RegisteredStatusNotifierItems")
+    return re.findall(r"'([^']+)'", reply.stdout)
+
+
+def menu_ids(item):
+    """The tray menu's entries as {label: id}, as a panel reads them."""
+    reply = gdbus("--dest", item, "--object-path", "/MenuBar", "--method", "com.canonical.dbusmenu.GetLayout",
+                  "0", "1", "['label']")
+    return {label: int(number) for number, label in re.findall(r"<\((\d+), \{'label': <'([^']*)'>", reply.stdout)}
+
+
+def engine_health():
+    try:
+        with urllib.request.urlopen("http://127.0.0.1:9876/health", timeout=2) as reply:
+            return json.loads(reply.read())
+    except (OSError, ValueError):
+        return None
+
+
+def drive_installed_shell(scratch):
+    """Runs inside the private namespace, screen and bus: the Shell from start to quit."""
+    requests = os.path.join(scratch, "requests.log")
+    errors_path = os.path.join(scratch, "stderr.txt")
+    watcher = subprocess.Popen([SYSTEM_PYTHON, "-m", "dbusmock", "--template", WATCHER_TEMPLATE,
+                                "--parameters", '{"host": true}'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    engine_pid = None
+    try:
+        check(wait_until(lambda: has_owner(WATCHER), 30), "a StatusNotifierWatcher runs on the session bus")
+        env = {**os.environ, "NO_AT_BRIDGE": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
+               "NODE_OPTIONS": f"--require {REQUEST_LOG_PRELOAD}", "ORVANE_REQUEST_LOG": requests}
+        with open(errors_path, "w") as errors:
+            shell = subprocess.Popen(["/usr/bin/orvane"], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.DEVNULL, stderr=errors)
+
+        def stderr_text():
+            with open(errors_path, encoding="utf-8", errors="replace") as file:
+                return file.read()
+
+        spawned = wait_until(lambda: SPAWNED_LINE.search(stderr_text()), 30)
+        if check(spawned is not None, "the installed Shell starts an Engine", stderr_text()):
+            engine_pid = int(spawned.group(1))
+            check(spawned.group(3) == ENGINE_DIR and spawned.group(2) == "node",
+                  f"it runs the installed Engine in {ENGINE_DIR} with the system's node, found with no "
+                  "environment variable", spawned.group(0))
+
+        def page_served():
+            return os.path.exists(requests) and "GET /\n" in open(requests).read()
+
+        check(wait_until(page_served, 60), "the Engine has served its page to the Shell's window",
+              open(requests).read() if os.path.exists(requests) else "no request")
+        item = f"org.kde.StatusNotifierItem-{shell.pid}-1"
+        check(wait_until(lambda: item in registered_items(), 30), "the tray icon is registered with the watcher",
+              registered_items())
+        quit_id = menu_ids(item).get(QUIT_LABEL)
+        if check(quit_id is not None, f"the tray menu has \"{QUIT_LABEL}\"", menu_ids(item)):
+            reply = gdbus("--dest", item, "--object-path", "/MenuBar", "--method", "com.canonical.dbusmenu.Event",
+                          str(quit_id), "clicked", "<int32 0>", "0")
+            check(reply.returncode == 0, "a panel's click on it is taken", reply.stderr.strip())
+        try:
+            code = shell.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            shell.kill()
+            code = shell.wait()
+        check(code == 0 and QUIT_LINE in stderr_text(), "the Shell quits with 0 through its tray", (code, stderr_text()))
+        check(engine_health() is not None, "the Engine keeps running after the Shell quits")
+    finally:
+        if engine_pid is not None:
+            try:
+                os.kill(engine_pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        watcher.terminate()
+        watcher.wait()
+    finish()
+
+
+def run_installed_shell(scratch):
+    """The headless run, in a network namespace, on a screen and a session bus of its own."""
+    me = [sys.executable, os.path.abspath(__file__)]
+    inner = (f"ip link set lo up && exec dbus-run-session --config-file={SESSION_BUS_CONFIG} -- "
+             f"xvfb-run -a -s '-screen 0 1920x1080x24' {' '.join(me)} --drive {scratch}")
+    completed = subprocess.run(["unshare", "-n", "sh", "-c", inner], timeout=300)
+    check(completed.returncode == 0, "the installed Shell ran and quit as a user has it do (see above)")
+
+
+# --- the whole test -------------------------------------------------------------------------------
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--drive":
+        drive_installed_shell(sys.argv[2])
+    if len(sys.argv) != 2:
+        sys.exit(__doc__)
+    package = sys.argv[1]
+    if os.geteuid() != 0:
+        sys.exit("deb_test.py installs a package: run it as root")
+    started = time.monotonic()
+    check_package_file(package)
+    with open(LOCK, "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if installed():
+            sys.exit("an orvane package is installed on this machine already: purge it first")
+        paths = package_paths(package)
+        new_paths = [path for path in paths if not os.path.lexists(path)]
+        scratch = tempfile.mkdtemp(prefix="orvane-deb-test-")
+        try:
+            install(package)
+            if not failures:
+                check_installed()
+                run_installed_shell(scratch)
+        finally:
+            if installed():
+                purge()
+            shutil.rmtree(scratch, ignore_errors=True)
+        left = [path for path in new_paths if os.path.lexists(path)]
+        check(not left, "nothing the package installed is left", left)
+        check(not os.path.lexists(INSTALL_DIR), f"{INSTALL_DIR} is gone")
+    print(f"deb_test.py took {time.monotonic() - started:.1f} s")
+    finish()
+
+
+if __name__ == "__main__":
+    main()
