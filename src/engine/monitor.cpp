@@ -10,18 +10,6 @@
 namespace orvane {
 namespace {
 
-// The exit code of the managed child if it has ended, which also empties the
-// slot. Both happen in one locked section, so that a child stored meanwhile by
-// another thread is never mistaken for the one that ended.
-std::optional<int> take_ended_child(EngineState& state) {
-  std::optional<platform::ChildProcess> ended;
-  std::lock_guard guard(state.lock);
-  if (!state.child) return std::nullopt;
-  const auto code = state.child->try_exit_code();
-  if (code) ended.swap(state.child);
-  return code;
-}
-
 void act_on_exit_code(EngineState& state, int code) {
   if (code == EXIT_CODE_UPDATE) {
     handle_update_exit(state);
@@ -37,7 +25,7 @@ void monitor_engine(EngineState& state) {
   for (;;) {
     platform::sleep_for(MONITOR_POLL_INTERVAL);
     if (state.shutting_down) return;
-    const auto code = take_ended_child(state);
+    const auto code = state.take_if_ended();
     if (!code) continue;
     log_line("[shell] engine exited code=", *code);
     if (state.shutting_down) return;

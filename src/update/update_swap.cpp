@@ -30,13 +30,8 @@ bool wait_until_healthy() {
 // The lock stays held across the kill so that no service command can store
 // or stop a child while the new Engine's tree is being killed.
 void kill_new_engine(EngineState& state) {
-  {
-    std::lock_guard guard(state.lock);
-    if (state.child) kill_process_tree(state.child->pid());
-  }
-  std::optional<platform::ChildProcess> released;
-  std::lock_guard guard(state.lock);
-  released.swap(state.child);
+  state.kill_while_held(kill_process_tree);
+  (void)state.take();
 }
 
 void roll_back_after_timeout(EngineState& state) {

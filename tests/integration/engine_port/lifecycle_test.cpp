@@ -41,11 +41,6 @@ class MonitorThread {
   std::thread thread_;
 };
 
-std::optional<std::uint32_t> child_pid(EngineState& state) {
-  std::lock_guard guard(state.lock);
-  return state.child ? std::optional(state.child->pid()) : std::nullopt;
-}
-
 class Lifecycle : public testing::Test {
  protected:
   void TearDown() override {
@@ -68,7 +63,7 @@ TEST_F(Lifecycle, SpawnLogsPidNodeAndDirectoryAndStoresTheChild) {
 
   ASSERT_TRUE(engine.wait_for("ready", 1));
   const auto ready = engine.events("ready").front();
-  EXPECT_EQ(child_pid(state), ready.pid);
+  EXPECT_EQ(state.child_pid(), ready.pid);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] engine spawned pid=" + std::to_string(ready.pid) +
                                                   " node=node dir=" + engine.dir().string()});
   EXPECT_TRUE(engine_healthy());
@@ -95,7 +90,7 @@ TEST_F(Lifecycle, Exit99RelaunchesWithANewPid) {
   ASSERT_TRUE(engine.wait_for("ready", 2));
   const auto ready = engine.events("ready");
   EXPECT_NE(ready[0].pid, ready[1].pid);
-  ASSERT_TRUE(wait_until([&] { return child_pid(state) == ready[1].pid; }));
+  ASSERT_TRUE(wait_until([&] { return state.child_pid() == ready[1].pid; }));
   EXPECT_EQ(log.count("[shell] engine exited code=99"), 1u);
   EXPECT_EQ(log.count("[shell] exit 99 -> restart engine"), 1u);
   EXPECT_EQ(log.count_prefix("[shell] engine spawned pid=" + std::to_string(ready[1].pid)), 1u);
@@ -118,7 +113,7 @@ TEST_P(OtherExitCodes, LeaveTheEngineDown) {
   EXPECT_EQ(log.count("[shell] engine exited code=" + std::to_string(code)), 1u);
   EXPECT_EQ(log.count_prefix("[shell] engine spawned"), 1u);
   EXPECT_EQ(engine.events("start").size(), 1u);
-  EXPECT_FALSE(child_pid(state));
+  EXPECT_FALSE(state.child_pid());
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, OtherExitCodes, testing::Values(0, 1, 3, 255));
@@ -170,7 +165,7 @@ TEST_F(Lifecycle, StopKillsTheWholeTreeOfTheManagedChild) {
   stop_engine(state);
 
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(ready.pid)});
-  EXPECT_FALSE(child_pid(state));
+  EXPECT_FALSE(state.child_pid());
   EXPECT_FALSE(test::process_alive(*ready.grandchild));
   // Released after the kill, the child is reaped: not even a zombie remains.
   EXPECT_TRUE(wait_until([&] { return !test::process_exists(ready.pid); }));
@@ -206,7 +201,7 @@ TEST_F(Lifecycle, ASecondStartReplacesTheChildAndLeavesTheFirstRunning) {
   spawn_managed_engine(state);
   ASSERT_TRUE(engine.wait_for("ready", 2));
   const auto ready = engine.events("ready");
-  const auto stored = child_pid(state);
+  const auto stored = state.child_pid();
   ASSERT_TRUE(stored);
   const auto first = ready[0].pid == *stored ? ready[1].pid : ready[0].pid;
   EXPECT_TRUE(test::process_alive(first));
@@ -223,7 +218,7 @@ TEST_F(Lifecycle, RuntimeThatIsNotAProgramFailsWithOneLine) {
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(log.lines()[0].starts_with("[shell] engine spawn failed: ")) << log.lines()[0];
   EXPECT_NE(log.lines()[0].find("(os error 13)"), std::string::npos) << log.lines()[0];
-  EXPECT_FALSE(child_pid(state));
+  EXPECT_FALSE(state.child_pid());
 }
 
 }  // namespace

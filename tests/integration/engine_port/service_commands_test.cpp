@@ -43,11 +43,6 @@ class ServiceCommands : public test::StartedTrayFixture {
     const auto sleeps = clock.sleeps();
     return std::count(sleeps.begin(), sleeps.end(), pause);
   }
-
-  std::optional<std::uint32_t> child_pid() {
-    std::lock_guard guard(state->lock);
-    return state->child ? std::optional(state->child->pid()) : std::nullopt;
-  }
 };
 
 TEST_F(ServiceCommands, StartWhileHealthyLaunchesNothing) {
@@ -92,7 +87,7 @@ TEST_F(ServiceCommands, StartWithThePortFreeLaunchesAtOnce) {
   EXPECT_TRUE(lines[0].starts_with("[shell] engine spawned pid="));
   EXPECT_EQ(lines[1], "[svc] start: 已拉起引擎");
   EXPECT_EQ(count(1000ms), 0u);
-  EXPECT_TRUE(child_pid());
+  EXPECT_TRUE(state->child_pid());
   EXPECT_EQ(requests(), (std::vector<Request>{SET_RUNNING, RELOAD}));
 }
 
@@ -150,7 +145,7 @@ TEST_F(ServiceCommands, RestartStopsPausesAndStartsANewEngine) {
   EXPECT_TRUE(lines[1].starts_with("[shell] engine spawned pid=" + std::to_string(new_pid)));
   EXPECT_EQ(lines[2], "[svc] start: 已拉起引擎");
   EXPECT_EQ(clock.sleeps().front(), 1200ms);
-  EXPECT_EQ(child_pid(), new_pid);
+  EXPECT_EQ(state->child_pid(), new_pid);
   EXPECT_EQ(requests(), (std::vector<Request>{SET_RUNNING, RELOAD}));
 }
 

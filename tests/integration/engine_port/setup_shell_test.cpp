@@ -66,11 +66,6 @@ class SetupShell : public test::MemoryShellFixture {
     return app->state().find<EngineState>();
   }
 
-  std::optional<std::uint32_t> child_pid(EngineState& state) {
-    std::lock_guard guard(state.lock);
-    return state.child ? std::optional(state.child->pid()) : std::nullopt;
-  }
-
   bool tooltip_set_to(const char* text) {
     return app->journal().wait_for(
         [&](const Request& r) {
@@ -91,7 +86,7 @@ TEST_F(SetupShell, ReusesAListenerAndSpawnsNothing) {
   const auto state = start();
 
   ASSERT_TRUE(state);
-  EXPECT_FALSE(child_pid(*state));
+  EXPECT_FALSE(state->child_pid());
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] port 9876 already in use, reuse running engine (no spawn)"});
   // The watch sees the port open at its first probe and reloads the page.
   EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
@@ -126,7 +121,7 @@ TEST_F(SetupShell, LaunchesTheEngineWhenThePortIsFree) {
   const auto state = start();
 
   ASSERT_TRUE(engine.wait_for("ready", 1));
-  EXPECT_EQ(child_pid(*state), engine.events("ready")[0].pid);
+  EXPECT_EQ(state->child_pid(), engine.events("ready")[0].pid);
   EXPECT_EQ(log.count_prefix("[shell] engine spawned pid="), 1u);
   EXPECT_TRUE(tooltip_set_to("Orvane 星禾引擎 · 服务运行中"));
   const auto requests = app->journal().requests();
@@ -142,7 +137,7 @@ TEST_F(SetupShell, AFailedLaunchDoesNotStopStartUp) {
   const auto state = start();
 
   ASSERT_TRUE(state);
-  EXPECT_FALSE(child_pid(*state));
+  EXPECT_FALSE(state->child_pid());
   EXPECT_EQ(log.count_prefix("[shell] engine spawn failed: "), 1u);
   // Sixty probes, 500 ms apart, in virtual time; no reload since the port never opened.
   EXPECT_TRUE(tooltip_set_to("Orvane 星禾引擎 · 服务已停止"));

@@ -64,11 +64,6 @@ class UpdateSwap : public testing::Test {
     return static_cast<std::uint32_t>(std::stoul(spawn_line.substr(spawn_line.find("pid=") + 4)));
   }
 
-  std::optional<std::uint32_t> child_pid() {
-    std::lock_guard guard(state.lock);
-    return state.child ? std::optional(state.child->pid()) : std::nullopt;
-  }
-
   test::VirtualClock clock{2ms};
   EngineState state;
 
@@ -111,7 +106,7 @@ TEST_F(UpdateSwap, Exit95AppliesAndCommitsAtTheFirstHealthyCheck) {
                      }));
   EXPECT_TRUE(
       sleeps_between("[shell] engine spawned pid=" + std::to_string(spawned[1].pid), "[update] 新版健康").empty());
-  EXPECT_EQ(child_pid(), spawned[1].pid);
+  EXPECT_EQ(state.child_pid(), spawned[1].pid);
 }
 
 TEST_F(UpdateSwap, CommitsOnceTheNewEngineAnswers) {
@@ -153,7 +148,7 @@ TEST_F(UpdateSwap, NotHealthyWithin60SecondsRollsBackAndRelaunches) {
   EXPECT_EQ(sleeps_between(new_version, timed_out), std::vector<std::chrono::milliseconds>(86, 700ms));
   EXPECT_EQ(sleeps_between(timed_out, rolled_back), std::vector<std::chrono::milliseconds>{1200ms});
   EXPECT_FALSE(test::process_alive(spawned_pid(new_version)));
-  EXPECT_EQ(child_pid(), spawned_pid(previous_version));
+  EXPECT_EQ(state.child_pid(), spawned_pid(previous_version));
   const auto runs = engine.events("update");
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].argument, "--apply");
@@ -179,7 +174,7 @@ TEST_P(ApplyFailure, RollsBackAndRelaunches) {
   EXPECT_TRUE(all.back().starts_with("[shell] engine spawned pid=")) << all.back();
   all.pop_back();
   EXPECT_EQ(all, GetParam().lines_before_relaunch);
-  EXPECT_TRUE(child_pid());
+  EXPECT_TRUE(state.child_pid());
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, ApplyFailure,
@@ -215,7 +210,7 @@ TEST_F(UpdateSwap, ScriptThatCannotStartCountsAsFailure) {
   EXPECT_EQ(all[2], "[update] 换装失败 → 回滚并重启旧版");
   EXPECT_TRUE(all[3].starts_with("[update] apply-update --rollback 启动失败: ")) << all[3];
   EXPECT_TRUE(all[4].starts_with("[shell] engine spawn failed: ")) << all[4];
-  EXPECT_FALSE(child_pid());
+  EXPECT_FALSE(state.child_pid());
 }
 
 TEST_F(UpdateSwap, FailedCommitChangesNothingElse) {
@@ -228,7 +223,7 @@ TEST_F(UpdateSwap, FailedCommitChangesNothingElse) {
   EXPECT_EQ(lines().back(), "[update] apply-update --commit 失败 code=4");
   EXPECT_EQ(lines().size(), 5u);
   ASSERT_TRUE(engine.wait_for("ready", 1));
-  EXPECT_EQ(child_pid(), engine.events("ready")[0].pid);
+  EXPECT_EQ(state.child_pid(), engine.events("ready")[0].pid);
 }
 
 }  // namespace
