@@ -5,14 +5,13 @@
 #include "engine/engine_process.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
-#include "update/update_swap.h"
 
 namespace orvane {
 namespace {
 
-void act_on_exit_code(EngineState& state, int code) {
+void act_on_exit_code(EngineState& state, int code, const UpdateExitHandler& on_update_exit) {
   if (code == EXIT_CODE_UPDATE) {
-    handle_update_exit(state);
+    on_update_exit(state);
   } else if (code == EXIT_CODE_RESTART) {
     log_line("[shell] exit 99 -> restart engine");
     spawn_managed_engine(state);
@@ -21,7 +20,7 @@ void act_on_exit_code(EngineState& state, int code) {
 
 }  // namespace
 
-void monitor_engine(EngineState& state) {
+void monitor_engine(EngineState& state, const UpdateExitHandler& on_update_exit) {
   for (;;) {
     platform::sleep_for(MONITOR_POLL_INTERVAL);
     if (state.shutting_down) return;
@@ -29,7 +28,7 @@ void monitor_engine(EngineState& state) {
     if (!code) continue;
     log_line("[shell] engine exited code=", *code);
     if (state.shutting_down) return;
-    act_on_exit_code(state, *code);
+    act_on_exit_code(state, *code, on_update_exit);
   }
 }
 

@@ -6,10 +6,10 @@
 #include "engine/engine_process.h"
 #include "engine/monitor.h"
 #include "engine/probes.h"
-#include "engine/startup_watch.h"
 #include "platform/diagnostics.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
+#include "shell/startup_watch.h"
 #include "shell/tray_menu.h"
 #include "update/update_swap.h"
 
@@ -37,7 +37,7 @@ desktop::Status setup_shell(const desktop::AppHandle& app) {
   auto state = std::make_shared<EngineState>();
   rollback_pending_update();
   reuse_or_launch_engine(*state);
-  start_thread_or_die([state] { monitor_engine(*state); });
+  start_thread_or_die([state] { monitor_engine(*state, handle_update_exit); });
   start_thread_or_die([app, window = app->window(MAIN_WINDOW)] { startup_watch(app, window); });
   app->state().manage(std::move(state));
   return build_tray(app);

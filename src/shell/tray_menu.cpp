@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "engine/engine_state.h"
-#include "engine/service_commands.h"
-#include "engine/service_status.h"
 #include "platform/diagnostics.h"
 #include "shell/main_window.h"
+#include "shell/service_commands.h"
+#include "shell/service_status.h"
 #include "shell/shell_config.h"
 
 namespace orvane {

@@ -12,7 +12,7 @@
 
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_state.h"
-#include "engine/service_status.h"
+#include "shell/service_status.h"
 #include "shell/shell_config.h"
 #include "support/fixture_engine.h"
 #include "support/virtual_clock.h"

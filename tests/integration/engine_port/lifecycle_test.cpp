@@ -21,12 +21,15 @@ using test::CapturedLog;
 using test::FixtureEngine;
 using test::wait_until;
 
-// Runs monitor_engine on its own thread and stops it at the end of the test.
+// Runs monitor_engine on its own thread and stops it at the end of the test;
+// counts the update exits handed to it.
 class MonitorThread {
  public:
   explicit MonitorThread(EngineState& state)
       : state_(state), thread_([this] {
-          monitor_engine(state_);
+          monitor_engine(state_, [this](EngineState& handed) {
+            if (&handed == &state_) ++update_exits_;
+          });
           returned_ = true;
         }) {}
   ~MonitorThread() {
@@ -34,10 +37,12 @@ class MonitorThread {
     thread_.join();
   }
   bool returned() const { return returned_; }
+  int update_exits() const { return update_exits_; }
 
  private:
   EngineState& state_;
   std::atomic<bool> returned_{false};
+  std::atomic<int> update_exits_{0};
   std::thread thread_;
 };
 
@@ -114,9 +119,27 @@ TEST_P(OtherExitCodes, LeaveTheEngineDown) {
   EXPECT_EQ(log.count_prefix("[shell] engine spawned"), 1u);
   EXPECT_EQ(engine.events("start").size(), 1u);
   EXPECT_FALSE(state.child_pid());
+  EXPECT_EQ(monitor.update_exits(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, OtherExitCodes, testing::Values(0, 1, 3, 255));
+
+TEST_F(Lifecycle, Exit95IsHandedToTheUpdateHandlerOnce) {
+  FixtureEngine engine(R"([{"reply":"none","exit_code":95,"exit_after_ms":50}])");
+  test::UseEngineDir use(engine.dir());
+  CapturedLog log;
+  spawn_managed_engine(state);
+  MonitorThread monitor(state);
+
+  ASSERT_TRUE(wait_until([&] { return monitor.update_exits() == 1; }));
+  const auto polls = clock.sleep_count();
+  ASSERT_TRUE(wait_until([&] { return clock.sleep_count() >= polls + 2; }));
+  EXPECT_EQ(monitor.update_exits(), 1);
+  EXPECT_EQ(log.count("[shell] engine exited code=95"), 1u);
+  EXPECT_EQ(log.count("[shell] exit 99 -> restart engine"), 0u);
+  EXPECT_EQ(engine.events("start").size(), 1u);
+  EXPECT_FALSE(state.child_pid());
+}
 
 TEST_F(Lifecycle, AKilledEngineReportsTheSignalAsCode) {
   FixtureEngine engine(R"([{"reply":"none"}])");

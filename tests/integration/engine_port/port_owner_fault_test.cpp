@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "engine/probes.h"
-#include "engine/service_commands.h"
+#include "shell/service_commands.h"
 #include "support/capture_log.h"
 #include "support/fixture_engine.h"
 #include "support/loopback_server.h"

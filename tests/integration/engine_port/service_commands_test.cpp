@@ -1,6 +1,6 @@
 // Start, stop and restart against real processes on the real port, with the
 // in-memory desktop and the waits in virtual time.
-#include "engine/service_commands.h"
+#include "shell/service_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_process.h"
-#include "engine/service_status.h"
+#include "shell/service_status.h"
 #include "shell/shell_config.h"
 #include "support/capture_log.h"
 #include "support/fixture_engine.h"

@@ -11,7 +11,7 @@
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_process.h"
 #include "engine/engine_state.h"
-#include "engine/service_status.h"
+#include "shell/service_status.h"
 #include "support/capture_log.h"
 #include "support/fixture_engine.h"
 #include "support/memory_shell_fixture.h"

@@ -5,7 +5,7 @@
 
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_process.h"
-#include "engine/service_status.h"
+#include "shell/service_status.h"
 #include "shell/shell_config.h"
 #include "support/capture_log.h"
 #include "support/fixture_engine.h"

@@ -45,7 +45,7 @@ class UpdateEndToEnd : public testing::Test {
 TEST_F(UpdateEndToEnd, TheShellCarriesARealUpdateThrough) {
   CapturedLog log;
   spawn_managed_engine(state);
-  std::thread monitor([this] { monitor_engine(state); });
+  std::thread monitor([this] { monitor_engine(state, handle_update_exit); });
   ASSERT_TRUE(wait_until([] { return engine_healthy(); }));
   ASSERT_NE(health().find(R"("version":"1.0.0")"), std::string::npos);
 

@@ -83,7 +83,7 @@ TEST_F(UpdateSwap, Exit95AppliesAndCommitsAtTheFirstHealthyCheck) {
   FixtureEngine engine(R"([{"reply":"none","exit_code":95,"exit_after_ms":20},{"reply":"none"}])", "{}");
   test::UseEngineDir use(engine.dir());
   spawn_managed_engine(state);
-  std::thread monitor([this] { monitor_engine(state); });
+  std::thread monitor([this] { monitor_engine(state, handle_update_exit); });
 
   ASSERT_TRUE(wait_until([&] { return lines().size() >= 7; }));
   state.shutting_down = true;

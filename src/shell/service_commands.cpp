@@ -1,12 +1,12 @@
-#include "engine/service_commands.h"
+#include "shell/service_commands.h"
 
 #include "engine/engine_process.h"
 #include "engine/probes.h"
-#include "engine/service_status.h"
 #include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
+#include "shell/service_status.h"
 
 namespace orvane {
 namespace {

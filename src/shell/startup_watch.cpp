@@ -1,7 +1,7 @@
-#include "engine/startup_watch.h"
+#include "shell/startup_watch.h"
 
-#include "engine/service_status.h"
 #include "shell/main_window.h"
+#include "shell/service_status.h"
 
 namespace orvane {
 

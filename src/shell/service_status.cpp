@@ -1,4 +1,4 @@
-#include "engine/service_status.h"
+#include "shell/service_status.h"
 
 #include <chrono>
 
