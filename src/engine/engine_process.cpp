@@ -7,8 +7,8 @@
 
 namespace orvane {
 
-std::optional<platform::ChildProcess> spawn_engine() {
-  const auto paths = resolve_paths();
+std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context) {
+  const auto paths = resolve_paths_from(context.search);
   if (!paths) return std::nullopt;
   auto child = platform::spawn_process(
       {.program = paths->node, .arguments = {ENGINE_SCRIPT}, .working_directory = paths->engine_dir});
@@ -21,17 +21,17 @@ std::optional<platform::ChildProcess> spawn_engine() {
   return std::move(*child);
 }
 
-void spawn_managed_engine(EngineState& state) {
-  if (auto child = spawn_engine()) state.store(std::move(*child));
+void spawn_managed_engine(const EngineContext& context, EngineState& state) {
+  if (auto child = spawn_engine(context)) state.store(std::move(*child));
 }
 
 void kill_process_tree(std::uint32_t pid) { platform::kill_process_tree(pid); }
 
-void stop_engine(EngineState& state) {
+void stop_engine(const EngineContext& context, EngineState& state) {
   if (const auto pid = state.child_pid()) {
     log_line("[svc] stop: kill 托管引擎进程树 pid=", *pid);
     kill_process_tree(*pid);
-  } else if (const auto owner = port_owner_pid()) {
+  } else if (const auto owner = port_owner_pid(context.port)) {
     log_line("[svc] stop: kill 复用引擎(按端口) pid=", *owner);
     kill_process_tree(*owner);
   } else {

@@ -5,11 +5,12 @@
 
 namespace orvane {
 
-void startup_watch(const desktop::AppHandle& app, const desktop::WindowHandle& main_window) {
+void startup_watch(const desktop::AppHandle& app, const EngineContext& context,
+                   const desktop::WindowHandle& main_window) {
   // The window loaded the Engine's address before the Engine listened; a
   // reload once it does brings the interface back.
-  if (wait_for_port(STARTUP_WATCH_PROBES) && main_window) reload_page(*main_window);
-  update_tray_tooltip(app);
+  if (wait_for_port(context, STARTUP_WATCH_PROBES) && main_window) reload_page(*main_window);
+  update_tray_tooltip(app, context);
 }
 
 }  // namespace orvane

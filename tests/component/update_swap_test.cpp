@@ -9,7 +9,7 @@
 #include "engine/engine_process.h"
 #include "engine/monitor.h"
 #include "support/capture_log.h"
-#include "support/fixture_engine.h"
+#include "support/engine_fixture.h"
 #include "support/loopback_server.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
@@ -18,7 +18,6 @@ namespace orvane {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FixtureEngine;
 using test::wait_until;
 
 // A diagnostic line and how many clock sleeps had been made before it.
@@ -27,12 +26,15 @@ struct TracedLine {
   std::size_t sleeps_before;
 };
 
-class UpdateSwap : public testing::Test {
+class UpdateSwap : public test::EngineFixture {
  protected:
   void TearDown() override {
     test::CapturedLog quiet;
-    stop_engine(state);
+    stop_engine(context(), state);
   }
+
+  using EngineFixture::context;
+  EngineContext context() { return context(clock); }
 
   std::vector<TracedLine> trace() const {
     std::lock_guard lock(mutex_);
@@ -79,11 +81,10 @@ class UpdateSwap : public testing::Test {
 TEST_F(UpdateSwap, Exit95AppliesAndCommitsAtTheFirstHealthyCheck) {
   // Whatever answers on the port counts, so a healthy listener of the test's
   // makes the first check succeed.
-  test::LoopbackServer healthy(test::reply_healthy, AF_INET, 9876);
-  FixtureEngine engine(R"([{"reply":"none","exit_code":95,"exit_after_ms":20},{"reply":"none"}])", "{}");
-  test::UseEngineDir use(engine.dir());
-  spawn_managed_engine(state);
-  std::thread monitor([this] { monitor_engine(state, handle_update_exit); });
+  test::LoopbackServer healthy(test::reply_healthy, AF_INET, port());
+  auto& engine = use_engine(R"([{"reply":"none","exit_code":95,"exit_after_ms":20},{"reply":"none"}])", "{}");
+  spawn_managed_engine(context(), state);
+  std::thread monitor([this] { monitor_engine(context(), state, handle_update_exit); });
 
   ASSERT_TRUE(wait_until([&] { return lines().size() >= 7; }));
   state.shutting_down = true;
@@ -112,15 +113,14 @@ TEST_F(UpdateSwap, Exit95AppliesAndCommitsAtTheFirstHealthyCheck) {
 TEST_F(UpdateSwap, CommitsOnceTheNewEngineAnswers) {
   // The new Engine answers only after the third failed check: a healthy
   // listener of the test's appears on the port during that pause.
-  FixtureEngine engine(R"([{"reply":"none"}])", "{}");
-  test::UseEngineDir use(engine.dir());
+  use_engine(R"([{"reply":"none"}])", "{}");
   std::optional<test::LoopbackServer> healthy;
   int pauses = 0;
   clock.on_sleep([&](std::chrono::milliseconds pause) {
-    if (pause == 700ms && ++pauses == 3) healthy.emplace(test::reply_healthy, AF_INET, 9876);
+    if (pause == 700ms && ++pauses == 3) healthy.emplace(test::reply_healthy, AF_INET, port());
   });
 
-  handle_update_exit(state);
+  handle_update_exit(context(), state);
 
   clock.on_sleep({});
   EXPECT_EQ(lines().back(), "[update] apply-update --commit 成功");
@@ -129,10 +129,9 @@ TEST_F(UpdateSwap, CommitsOnceTheNewEngineAnswers) {
 }
 
 TEST_F(UpdateSwap, NotHealthyWithin60SecondsRollsBackAndRelaunches) {
-  FixtureEngine engine(R"([{"reply":"none"},{"reply":"none"}])", "{}");
-  test::UseEngineDir use(engine.dir());
+  auto& engine = use_engine(R"([{"reply":"none"},{"reply":"none"}])", "{}");
 
-  handle_update_exit(state);
+  handle_update_exit(context(), state);
 
   // The virtual minute may pass before the new Engine even wrote its first
   // event, so the Shell's own lines say which process was which.
@@ -164,10 +163,9 @@ struct ApplyFailureCase {
 class ApplyFailure : public UpdateSwap, public testing::WithParamInterface<ApplyFailureCase> {};
 
 TEST_P(ApplyFailure, RollsBackAndRelaunches) {
-  FixtureEngine engine(R"([{"reply":"none"}])", GetParam().update_script);
-  test::UseEngineDir use(engine.dir());
+  use_engine(R"([{"reply":"none"}])", GetParam().update_script);
 
-  handle_update_exit(state);
+  handle_update_exit(context(), state);
 
   auto all = lines();
   ASSERT_EQ(all.size(), 5u);
@@ -197,11 +195,11 @@ INSTANTIATE_TEST_SUITE_P(Causes, ApplyFailure,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateSwap, ScriptThatCannotStartCountsAsFailure) {
-  FixtureEngine engine(R"([{"reply":"none"}])", "{}");
-  test::UseEngineDir use(engine.dir());
-  test::ScopedEnv node("ORVANE_NODE", engine.dir().string());  // a directory, not a program
+  auto& engine = use_engine(R"([{"reply":"none"}])", "{}");
+  auto not_a_program = context();
+  not_a_program.search.node_variable = engine.dir();  // a directory, not a program
 
-  handle_update_exit(state);
+  handle_update_exit(not_a_program, state);
 
   const auto all = lines();
   ASSERT_EQ(all.size(), 5u);
@@ -214,11 +212,10 @@ TEST_F(UpdateSwap, ScriptThatCannotStartCountsAsFailure) {
 }
 
 TEST_F(UpdateSwap, FailedCommitChangesNothingElse) {
-  test::LoopbackServer healthy(test::reply_healthy, AF_INET, 9876);
-  FixtureEngine engine(R"([{"reply":"none"}])", R"({"exit_codes":{"--commit":4}})");
-  test::UseEngineDir use(engine.dir());
+  test::LoopbackServer healthy(test::reply_healthy, AF_INET, port());
+  auto& engine = use_engine(R"([{"reply":"none"}])", R"({"exit_codes":{"--commit":4}})");
 
-  handle_update_exit(state);
+  handle_update_exit(context(), state);
 
   EXPECT_EQ(lines().back(), "[update] apply-update --commit 失败 code=4");
   EXPECT_EQ(lines().size(), 5u);
