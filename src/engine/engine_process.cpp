@@ -8,7 +8,7 @@
 namespace orvane {
 
 std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context) {
-  const auto paths = resolve_paths_from(context.search);
+  const auto paths = resolve_paths(context);
   if (!paths) return std::nullopt;
   auto child = platform::spawn_process(
       {.program = paths->node, .arguments = {ENGINE_SCRIPT}, .working_directory = paths->engine_dir});

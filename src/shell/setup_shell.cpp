@@ -34,7 +34,7 @@ void reuse_or_launch_engine(const EngineContext& context, EngineState& state) {
 }  // namespace
 
 desktop::Status setup_shell(const desktop::AppHandle& app) {
-  return setup_shell_with(app, {.port = ENGINE_PORT, .search = path_search_inputs(), .clock = platform::clock()});
+  return setup_shell_with(app, {.port = ENGINE_PORT, .search = path_search_inputs, .clock = platform::clock()});
 }
 
 desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineContext& context) {

@@ -10,7 +10,8 @@ namespace orvane {
 // Engine that holds the port or launches one, starts the engine monitor and
 // the start-up watch, registers the state with the application and builds
 // the tray. Runs on the event-loop thread. The supervisor's context is built
-// here: 127.0.0.1:9876, the search inputs of this process, the system clock.
+// here: 127.0.0.1:9876, the search inputs of this process read afresh at every
+// use, and the system clock.
 desktop::Status setup_shell(const desktop::AppHandle& app);
 
 // The same start-up with a context of the caller's (tests give their own port and clock).

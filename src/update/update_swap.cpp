@@ -44,7 +44,7 @@ void roll_back_after_timeout(const EngineContext& context, EngineState& state) {
 }  // namespace
 
 bool run_apply_update(const EngineContext& context, const std::string& argument) {
-  const auto paths = resolve_paths_from(context.search);
+  const auto paths = resolve_paths(context);
   if (!paths) {
     log_line("[update] resolve_paths 失败，无法换装");
     return false;
@@ -83,7 +83,7 @@ void handle_update_exit(const EngineContext& context, EngineState& state) {
 }
 
 void rollback_pending_update(const EngineContext& context) {
-  const auto paths = resolve_paths_from(context.search);
+  const auto paths = resolve_paths(context);
   if (!paths || !platform::path_exists(paths->engine_dir / PENDING_UPDATE_MARKER)) return;
   log_line("[update] 启动检测到残留 pending → 回滚到已知 good");
   (void)run_apply_update(context, "--rollback");

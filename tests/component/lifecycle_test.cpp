@@ -226,10 +226,29 @@ TEST_F(Lifecycle, ASecondStartReplacesTheChildAndLeavesTheFirstRunning) {
   EXPECT_TRUE(wait_until([&] { return !test::process_exists(first); }));
 }
 
+TEST_F(Lifecycle, TheSearchIsAskedAfreshAtEveryLaunch) {
+  auto& engine = use_engine(R"([{"reply":"none"}])");
+  std::optional<std::filesystem::path> engine_dir;  // none at first
+  auto changing = context();
+  changing.search = [&engine_dir] { return PathSearchInputs{.engine_dir_variable = engine_dir}; };
+  CapturedLog log;
+
+  spawn_managed_engine(changing, state);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_FALSE(state.child_pid());
+
+  engine_dir = engine.dir();
+  spawn_managed_engine(changing, state);
+  ASSERT_TRUE(engine.wait_for("start", 1));
+  EXPECT_EQ(state.child_pid(), engine.events("start")[0].pid);
+}
+
 TEST_F(Lifecycle, RuntimeThatIsNotAProgramFailsWithOneLine) {
   auto& engine = use_engine(R"([{"reply":"none"}])");
   auto not_a_program = context();
-  not_a_program.search.node_variable = engine.dir();
+  not_a_program.search = [dir = engine.dir()] {
+    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
+  };
   CapturedLog log;
   spawn_managed_engine(not_a_program, state);
   ASSERT_EQ(log.lines().size(), 1u);

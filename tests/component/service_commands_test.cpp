@@ -179,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(States, TooltipRule,
 TEST(TooltipWithoutTray, ProbesNothing) {
   LoopbackServer listener([](int) {});
   const auto app = std::make_shared<MemoryApp>(ShellConfig{});
-  update_tray_tooltip(app, {.port = listener.port(), .search = {}, .clock = platform::clock()});
+  update_tray_tooltip(
+      app, {.port = listener.port(), .search = [] { return PathSearchInputs{}; }, .clock = platform::clock()});
   EXPECT_EQ(listener.accepted(), 0u);
   EXPECT_TRUE(app->journal().requests().empty());
 }
@@ -218,7 +219,9 @@ TEST(ServiceCommandWithoutState, DoesNothing) {
   const test::ReservedPort port;
   const auto app = std::make_shared<MemoryApp>(ShellConfig{});
   CapturedLog log;
-  run_service_command(app, {.port = port.port(), .search = {}, .clock = platform::clock()}, ServiceCommand::stop);
+  run_service_command(app,
+                      {.port = port.port(), .search = [] { return PathSearchInputs{}; }, .clock = platform::clock()},
+                      ServiceCommand::stop);
   EXPECT_EQ(app.use_count(), 1) << "no worker holds the application";
   EXPECT_TRUE(log.lines().empty());
 }

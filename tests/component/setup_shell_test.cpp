@@ -143,7 +143,9 @@ TEST_F(SetupShell, AFailedLaunchDoesNotStopStartUp) {
   auto& engine = use_engine(R"([{"reply":"none"}])");
   auto& clock = clock_.emplace(1ms);
   auto not_a_program = context(clock);
-  not_a_program.search.node_variable = engine.dir();
+  not_a_program.search = [dir = engine.dir()] {
+    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
+  };
   CapturedLog log;
 
   const auto state = start(not_a_program);

@@ -197,7 +197,10 @@ INSTANTIATE_TEST_SUITE_P(Causes, ApplyFailure,
 TEST_F(UpdateSwap, ScriptThatCannotStartCountsAsFailure) {
   auto& engine = use_engine(R"([{"reply":"none"}])", "{}");
   auto not_a_program = context();
-  not_a_program.search.node_variable = engine.dir();  // a directory, not a program
+  // The runtime is a directory, not a program.
+  not_a_program.search = [dir = engine.dir()] {
+    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
+  };
 
   handle_update_exit(not_a_program, state);
 

@@ -8,7 +8,7 @@ FixtureEngine& EngineFixture::use_engine(const std::string& launches, const std:
 
 EngineContext EngineFixture::context(platform::Clock& clock) const {
   if (engine_) return engine_->context(clock);
-  return {.port = port(), .search = {}, .clock = clock};
+  return {.port = port(), .search = [] { return PathSearchInputs{}; }, .clock = clock};
 }
 
 }  // namespace orvane::test

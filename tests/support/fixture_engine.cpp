@@ -65,7 +65,8 @@ FixtureEngine::FixtureEngine(const std::string& launches, const std::optional<st
 }
 
 EngineContext FixtureEngine::context(platform::Clock& clock) const {
-  return {.port = port_, .search = {.engine_dir_variable = dir_}, .clock = clock};
+  return {
+      .port = port_, .search = [dir = dir_] { return PathSearchInputs{.engine_dir_variable = dir}; }, .clock = clock};
 }
 
 std::vector<FixtureEvent> FixtureEngine::events() const {

@@ -52,9 +52,9 @@ class Win32EngineSpawn : public testing::Test {
   const test::ScopedEnv no_path{L"PATH", std::wstring()};
 };
 
-// The context the Shell builds for itself, read after the test set the variables.
+// The context the Shell builds for itself, which reads the variables the test set.
 EngineContext shell_context() {
-  return {.port = ENGINE_PORT, .search = path_search_inputs(), .clock = platform::clock()};
+  return {.port = ENGINE_PORT, .search = path_search_inputs, .clock = platform::clock()};
 }
 
 std::string system_text(int code) { return platform::win32::system_error("", static_cast<DWORD>(code)).message; }

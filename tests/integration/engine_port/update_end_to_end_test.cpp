@@ -38,7 +38,9 @@ class UpdateEndToEnd : public testing::Test {
   }
 
   EngineContext context(platform::Clock& clock) const {
-    return {.port = ENGINE_PORT, .search = {.engine_dir_variable = engine}, .clock = clock};
+    return {.port = ENGINE_PORT,
+            .search = [dir = engine] { return PathSearchInputs{.engine_dir_variable = dir}; },
+            .clock = clock};
   }
 
   test::TempDir root;
