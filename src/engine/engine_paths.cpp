@@ -59,14 +59,14 @@ std::optional<EnginePaths> resolve_paths_from(const PathSearchInputs& inputs) {
   return EnginePaths{std::move(*engine_dir), std::move(node)};
 }
 
-std::optional<EnginePaths> resolve_paths() {
+PathSearchInputs path_search_inputs() {
   const auto executable = platform::executable_path();
-  return resolve_paths_from({
+  return {
       .engine_dir_variable = platform::environment_path(ENGINE_DIR_VARIABLE),
       .node_variable = platform::environment_path(NODE_VARIABLE),
       .executable_dir = executable ? parent_of(*executable) : std::nullopt,
       .working_dir = platform::current_directory(),
-  });
+  };
 }
 
 }  // namespace orvane

@@ -32,8 +32,8 @@ std::vector<std::filesystem::path> engine_dir_candidates(const PathSearchInputs&
 // disk; nothing when no Engine directory is found.
 std::optional<EnginePaths> resolve_paths_from(const PathSearchInputs& inputs);
 
-// Resolves afresh from the environment, our executable's directory and the
-// working directory. Writes nothing.
-std::optional<EnginePaths> resolve_paths();
+// The search inputs of this process as they are now: the two variables, our
+// executable's directory and the working directory. Writes nothing.
+PathSearchInputs path_search_inputs();
 
 }  // namespace orvane

@@ -6,25 +6,9 @@
 #include "platform/environment.h"
 
 namespace orvane {
-namespace {
 
-std::optional<std::uint32_t> managed_child_pid(EngineState& state) {
-  std::lock_guard guard(state.lock);
-  if (!state.child) return std::nullopt;
-  return state.child->pid();
-}
-
-void empty_slot(EngineState& state) {
-  std::optional<platform::ChildProcess> released;
-  std::lock_guard guard(state.lock);
-  // Moved out so that the release happens after the lock is let go.
-  released.swap(state.child);
-}
-
-}  // namespace
-
-std::optional<platform::ChildProcess> spawn_engine() {
-  const auto paths = resolve_paths();
+std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context) {
+  const auto paths = resolve_paths(context);
   if (!paths) return std::nullopt;
   auto child = platform::spawn_process(
       {.program = paths->node, .arguments = {ENGINE_SCRIPT}, .working_directory = paths->engine_dir});
@@ -37,28 +21,23 @@ std::optional<platform::ChildProcess> spawn_engine() {
   return std::move(*child);
 }
 
-void spawn_managed_engine(EngineState& state) {
-  auto child = spawn_engine();
-  if (!child) return;
-  std::optional<platform::ChildProcess> previous;
-  std::lock_guard guard(state.lock);
-  previous.swap(state.child);
-  state.child = std::move(child);
+void spawn_managed_engine(const EngineContext& context, EngineState& state) {
+  if (auto child = spawn_engine(context)) state.store(std::move(*child));
 }
 
 void kill_process_tree(std::uint32_t pid) { platform::kill_process_tree(pid); }
 
-void stop_engine(EngineState& state) {
-  if (const auto pid = managed_child_pid(state)) {
+void stop_engine(const EngineContext& context, EngineState& state) {
+  if (const auto pid = state.child_pid()) {
     log_line("[svc] stop: kill 托管引擎进程树 pid=", *pid);
     kill_process_tree(*pid);
-  } else if (const auto owner = port_owner_pid()) {
+  } else if (const auto owner = port_owner_pid(context.port)) {
     log_line("[svc] stop: kill 复用引擎(按端口) pid=", *owner);
     kill_process_tree(*owner);
   } else {
     log_line("[svc] stop: 未发现运行中的引擎");
   }
-  empty_slot(state);
+  (void)state.take();
 }
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "engine/engine_context.h"
 #include "engine/engine_state.h"
 #include "platform/process.h"
 
@@ -11,15 +12,15 @@ namespace orvane {
 
 // Starts `node orvane-engine.mjs` in the Engine directory and logs the outcome;
 // nothing when no Engine directory is found (silently) or the start failed.
-std::optional<platform::ChildProcess> spawn_engine();
+std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context);
 
 // Starts the Engine and stores it as the managed child; on failure the slot is left as it was.
-void spawn_managed_engine(EngineState& state);
+void spawn_managed_engine(const EngineContext& context, EngineState& state);
 
 // Kills the process and all its descendants, and waits for that to finish.
 void kill_process_tree(std::uint32_t pid);
 
 // Kills the managed Engine, or else the process that owns the Engine port, and empties the slot.
-void stop_engine(EngineState& state);
+void stop_engine(const EngineContext& context, EngineState& state);
 
 }  // namespace orvane

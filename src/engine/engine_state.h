@@ -2,6 +2,8 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -9,14 +11,34 @@
 
 namespace orvane {
 
-struct EngineState {
-  // Guards `child` only. Held for short, non-blocking sections; never nested.
-  std::mutex lock;
-  // The Engine we started and supervise, or empty. Replacing or emptying it
-  // releases the old child, which keeps running.
-  std::optional<platform::ChildProcess> child;
-  // Set once, when the user quits; the engine monitor ends when it sees it.
+// The slot of the Engine we started and supervise, behind the one lock, and
+// the quit flag. Only these operations take the lock, each for one short
+// section and never nested. A child leaving the slot is released, never
+// killed: it keeps running.
+class EngineState {
+ public:
+  // The managed child's pid, or nothing while the slot is empty.
+  std::optional<std::uint32_t> child_pid();
+
+  // Puts `child` in the slot; the child it replaces is released once the lock is let go.
+  void store(platform::ChildProcess child);
+
+  // Empties the slot and hands over what it held; dropping the result releases it outside the lock.
+  std::optional<platform::ChildProcess> take();
+
+  // The exit code of the child if it has ended, which also empties the slot;
+  // nothing while it runs, while the slot is empty or when the query fails.
+  std::optional<int> take_if_ended();
+
+  // Runs `kill` on the child's pid with the lock held throughout; does nothing while the slot is empty.
+  void kill_while_held(const std::function<void(std::uint32_t pid)>& kill);
+
+  // Set once, when the user quits; the engine monitor ends when it sees it. Outside the lock.
   std::atomic<bool> shutting_down{false};
+
+ private:
+  std::mutex lock_;
+  std::optional<platform::ChildProcess> child_;
 };
 
 }  // namespace orvane

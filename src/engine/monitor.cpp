@@ -3,45 +3,32 @@
 #include <optional>
 
 #include "engine/engine_process.h"
-#include "platform/clock.h"
 #include "platform/diagnostics.h"
-#include "update/update_swap.h"
 
 namespace orvane {
 namespace {
 
-// The exit code of the managed child if it has ended, which also empties the
-// slot. Both happen in one locked section, so that a child stored meanwhile by
-// another thread is never mistaken for the one that ended.
-std::optional<int> take_ended_child(EngineState& state) {
-  std::optional<platform::ChildProcess> ended;
-  std::lock_guard guard(state.lock);
-  if (!state.child) return std::nullopt;
-  const auto code = state.child->try_exit_code();
-  if (code) ended.swap(state.child);
-  return code;
-}
-
-void act_on_exit_code(EngineState& state, int code) {
+void act_on_exit_code(const EngineContext& context, EngineState& state, int code,
+                      const UpdateExitHandler& on_update_exit) {
   if (code == EXIT_CODE_UPDATE) {
-    handle_update_exit(state);
+    on_update_exit(context, state);
   } else if (code == EXIT_CODE_RESTART) {
     log_line("[shell] exit 99 -> restart engine");
-    spawn_managed_engine(state);
+    spawn_managed_engine(context, state);
   }
 }
 
 }  // namespace
 
-void monitor_engine(EngineState& state) {
+void monitor_engine(const EngineContext& context, EngineState& state, const UpdateExitHandler& on_update_exit) {
   for (;;) {
-    platform::sleep_for(MONITOR_POLL_INTERVAL);
+    context.clock.sleep_for(MONITOR_POLL_INTERVAL);
     if (state.shutting_down) return;
-    const auto code = take_ended_child(state);
+    const auto code = state.take_if_ended();
     if (!code) continue;
     log_line("[shell] engine exited code=", *code);
     if (state.shutting_down) return;
-    act_on_exit_code(state, *code);
+    act_on_exit_code(context, state, *code, on_update_exit);
   }
 }
 

@@ -6,10 +6,10 @@
 #include "engine/engine_process.h"
 #include "engine/monitor.h"
 #include "engine/probes.h"
-#include "engine/startup_watch.h"
 #include "platform/diagnostics.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
+#include "shell/startup_watch.h"
 #include "shell/tray_menu.h"
 #include "update/update_swap.h"
 
@@ -23,24 +23,28 @@ void start_thread_or_die(std::function<void()> body) {
 }
 
 // An Engine that already listens is used as it is and not supervised.
-void reuse_or_launch_engine(EngineState& state) {
-  if (port_in_use()) {
-    log_line("[shell] port ", ENGINE_PORT, " already in use, reuse running engine (no spawn)");
+void reuse_or_launch_engine(const EngineContext& context, EngineState& state) {
+  if (port_in_use(context.port)) {
+    log_line("[shell] port ", context.port, " already in use, reuse running engine (no spawn)");
     return;
   }
-  spawn_managed_engine(state);
+  spawn_managed_engine(context, state);
 }
 
 }  // namespace
 
 desktop::Status setup_shell(const desktop::AppHandle& app) {
+  return setup_shell_with(app, {.port = ENGINE_PORT, .search = path_search_inputs, .clock = platform::clock()});
+}
+
+desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineContext& context) {
   auto state = std::make_shared<EngineState>();
-  rollback_pending_update();
-  reuse_or_launch_engine(*state);
-  start_thread_or_die([state] { monitor_engine(*state); });
-  start_thread_or_die([app, window = app->window(MAIN_WINDOW)] { startup_watch(app, window); });
+  rollback_pending_update(context);
+  reuse_or_launch_engine(context, *state);
+  start_thread_or_die([context, state] { monitor_engine(context, *state, handle_update_exit); });
+  start_thread_or_die([app, context, window = app->window(MAIN_WINDOW)] { startup_watch(app, context, window); });
   app->state().manage(std::move(state));
-  return build_tray(app);
+  return build_tray(app, context);
 }
 
 }  // namespace orvane

@@ -24,7 +24,8 @@ desktop::Icon load_window_icon() {
 }  // namespace
 
 ShellConfig::ShellConfig() {
-  identity = {.product_name = "Orvane", .version = "1.0.8", .identifier = "com.orvane.shell"};
+  // ORVANE_VERSION: the project's version, defined by the build.
+  identity = {.product_name = "Orvane", .version = ORVANE_VERSION, .identifier = "com.orvane.shell"};
   windows = {{
       .label = MAIN_WINDOW,
       .title = "Orvane 星禾引擎",

@@ -4,10 +4,10 @@
 #include <cstdlib>
 
 #include "engine/engine_state.h"
-#include "engine/service_commands.h"
-#include "engine/service_status.h"
 #include "platform/diagnostics.h"
 #include "shell/main_window.h"
+#include "shell/service_commands.h"
+#include "shell/service_status.h"
 #include "shell/shell_config.h"
 
 namespace orvane {
@@ -29,7 +29,7 @@ std::vector<MenuEntry> tray_menu_entries() {
 
 }  // namespace
 
-desktop::Status build_tray(const desktop::AppHandle& app) {
+desktop::Status build_tray(const desktop::AppHandle& app, const EngineContext& context) {
   const ShellConfig config;
   return app->create_tray({
       .id = TRAY_ICON_ID,
@@ -37,16 +37,17 @@ desktop::Status build_tray(const desktop::AppHandle& app) {
       .tooltip = config.windows.front().title,
       .menu = tray_menu_entries(),
       .menu_on_left_click = false,
-      .on_menu_event = handle_menu_event,
+      .on_menu_event = [context](const desktop::AppHandle& app,
+                                 const std::string& item_id) { handle_menu_event(app, context, item_id); },
       .on_tray_event = handle_tray_event,
   });
 }
 
-void handle_menu_event(const desktop::AppHandle& app, const std::string& item_id) {
+void handle_menu_event(const desktop::AppHandle& app, const EngineContext& context, const std::string& item_id) {
   if (item_id == MENU_SHOW) return show_main_window(app);
-  if (item_id == MENU_START) return run_service_command(app, ServiceCommand::start);
-  if (item_id == MENU_STOP) return run_service_command(app, ServiceCommand::stop);
-  if (item_id == MENU_RESTART) return run_service_command(app, ServiceCommand::restart);
+  if (item_id == MENU_START) return run_service_command(app, context, ServiceCommand::start);
+  if (item_id == MENU_STOP) return run_service_command(app, context, ServiceCommand::stop);
+  if (item_id == MENU_RESTART) return run_service_command(app, context, ServiceCommand::restart);
   if (item_id == MENU_QUIT) return quit_shell(app);
 }
 

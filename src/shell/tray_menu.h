@@ -4,6 +4,7 @@
 #include <string>
 
 #include "desktop/app.h"
+#include "engine/engine_context.h"
 
 namespace orvane {
 
@@ -14,11 +15,12 @@ inline constexpr const char* MENU_STOP = "svc_stop";
 inline constexpr const char* MENU_RESTART = "svc_restart";
 inline constexpr const char* MENU_QUIT = "quit";
 
-// Creates the tray icon with its menu and handlers; the first error ends the building.
-desktop::Status build_tray(const desktop::AppHandle& app);
+// Creates the tray icon with its menu and handlers, whose service commands
+// work with `context`; the first error ends the building.
+desktop::Status build_tray(const desktop::AppHandle& app, const EngineContext& context);
 
 // Acts on a chosen menu item by its exact identifier; others are ignored.
-void handle_menu_event(const desktop::AppHandle& app, const std::string& item_id);
+void handle_menu_event(const desktop::AppHandle& app, const EngineContext& context, const std::string& item_id);
 
 // Shows the main window when the left button is released over the icon; nothing else.
 void handle_tray_event(const desktop::AppHandle& app, const desktop::TrayEvent& event);

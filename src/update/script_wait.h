@@ -5,6 +5,7 @@
 #include <chrono>
 #include <optional>
 
+#include "platform/clock.h"
 #include "platform/error.h"
 #include "platform/process.h"
 
@@ -18,9 +19,9 @@ inline constexpr std::chrono::seconds UPDATE_SCRIPT_LIMIT{600};
 inline constexpr std::chrono::milliseconds UPDATE_SCRIPT_POLL_PAUSE{50};
 
 // Waits for `script` to end and gives its exit code or the wait's error;
-// gives nothing once `limit` has passed on the platform clock, after killing
-// the script's process tree.
-std::optional<platform::Result<int>> wait_for_update_script(platform::ChildProcess& script,
+// gives nothing once `limit` has passed on `clock`, after killing the
+// script's process tree.
+std::optional<platform::Result<int>> wait_for_update_script(platform::ChildProcess& script, platform::Clock& clock,
                                                             std::chrono::milliseconds limit = UPDATE_SCRIPT_LIMIT);
 
 }  // namespace orvane

@@ -3,7 +3,6 @@
 #include "engine/engine_paths.h"
 #include "engine/engine_process.h"
 #include "engine/probes.h"
-#include "platform/clock.h"
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "update/script_wait.h"
@@ -18,40 +17,35 @@ constexpr auto PAUSE_BEFORE_ROLLBACK = 1200ms;
 
 // Polls the health check from right after the launch until it answers or the
 // limit, counted in whole seconds, has passed.
-bool wait_until_healthy() {
-  const auto start = platform::clock().now();
+bool wait_until_healthy(const EngineContext& context) {
+  const auto start = context.clock.now();
   for (;;) {
-    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(platform::clock().now() - start);
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(context.clock.now() - start);
     if (waited >= UPDATE_READINESS_LIMIT) return false;
-    if (engine_healthy()) return true;
-    platform::sleep_for(HEALTH_RETRY_PAUSE);
+    if (engine_healthy(context.port)) return true;
+    context.clock.sleep_for(HEALTH_RETRY_PAUSE);
   }
 }
 
 // The lock stays held across the kill so that no service command can store
 // or stop a child while the new Engine's tree is being killed.
 void kill_new_engine(EngineState& state) {
-  {
-    std::lock_guard guard(state.lock);
-    if (state.child) kill_process_tree(state.child->pid());
-  }
-  std::optional<platform::ChildProcess> released;
-  std::lock_guard guard(state.lock);
-  released.swap(state.child);
+  state.kill_while_held(kill_process_tree);
+  (void)state.take();
 }
 
-void roll_back_after_timeout(EngineState& state) {
+void roll_back_after_timeout(const EngineContext& context, EngineState& state) {
   log_line("[update] 新版 60s 内未就绪 → 回滚到旧版");
   kill_new_engine(state);
-  platform::sleep_for(PAUSE_BEFORE_ROLLBACK);
-  (void)run_apply_update("--rollback");
-  spawn_managed_engine(state);
+  context.clock.sleep_for(PAUSE_BEFORE_ROLLBACK);
+  (void)run_apply_update(context, "--rollback");
+  spawn_managed_engine(context, state);
 }
 
 }  // namespace
 
-bool run_apply_update(const std::string& argument) {
-  const auto paths = resolve_paths();
+bool run_apply_update(const EngineContext& context, const std::string& argument) {
+  const auto paths = resolve_paths(context);
   if (!paths) {
     log_line("[update] resolve_paths 失败，无法换装");
     return false;
@@ -62,7 +56,7 @@ bool run_apply_update(const std::string& argument) {
   }
   auto script = platform::spawn_process(
       {.program = paths->node, .arguments = {UPDATE_SCRIPT, argument}, .working_directory = paths->engine_dir});
-  auto waited = script ? wait_for_update_script(*script) : std::optional(platform::Result<int>(script.error()));
+  auto waited = script ? wait_for_update_script(*script, context.clock) : std::optional(platform::Result<int>(script.error()));
   if (!waited) {
     log_line("[update] apply-update ", argument, " ", UPDATE_SCRIPT_LIMIT.count(), "s 内未结束 → 已终止");
     return false;
@@ -80,25 +74,25 @@ bool run_apply_update(const std::string& argument) {
   return false;
 }
 
-void handle_update_exit(EngineState& state) {
+void handle_update_exit(const EngineContext& context, EngineState& state) {
   log_line("[update] exit95 → 开始换装");
-  if (!run_apply_update("--apply")) {
+  if (!run_apply_update(context, "--apply")) {
     log_line("[update] 换装失败 → 回滚并重启旧版");
-    (void)run_apply_update("--rollback");
-    spawn_managed_engine(state);
+    (void)run_apply_update(context, "--rollback");
+    spawn_managed_engine(context, state);
     return;
   }
-  spawn_managed_engine(state);
-  if (!wait_until_healthy()) return roll_back_after_timeout(state);
+  spawn_managed_engine(context, state);
+  if (!wait_until_healthy(context)) return roll_back_after_timeout(context, state);
   log_line("[update] 新版健康 → 提交");
-  (void)run_apply_update("--commit");
+  (void)run_apply_update(context, "--commit");
 }
 
-void rollback_pending_update() {
-  const auto paths = resolve_paths();
+void rollback_pending_update(const EngineContext& context) {
+  const auto paths = resolve_paths(context);
   if (!paths || !platform::path_exists(paths->engine_dir / PENDING_UPDATE_MARKER)) return;
   log_line("[update] 启动检测到残留 pending → 回滚到已知 good");
-  (void)run_apply_update("--rollback");
+  (void)run_apply_update(context, "--rollback");
 }
 
 }  // namespace orvane

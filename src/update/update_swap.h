@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "engine/engine_context.h"
 #include "engine/engine_state.h"
 
 namespace orvane {
@@ -16,13 +17,13 @@ inline constexpr std::chrono::seconds UPDATE_READINESS_LIMIT{60};
 // Runs `node apply-update.mjs {argument}` in the Engine directory, waits for
 // it up to UPDATE_SCRIPT_LIMIT (then kills it) and logs the outcome; true when
 // it exited with 0.
-bool run_apply_update(const std::string& argument);
+bool run_apply_update(const EngineContext& context, const std::string& argument);
 
 // Carries out the swap after exit code 95: apply, relaunch, and commit once
 // the new Engine is healthy, or roll back and relaunch the previous version.
-void handle_update_exit(EngineState& state);
+void handle_update_exit(const EngineContext& context, EngineState& state);
 
 // At start-up: rolls back an update that a marker shows to be unfinished.
-void rollback_pending_update();
+void rollback_pending_update(const EngineContext& context);
 
 }  // namespace orvane

@@ -121,7 +121,7 @@ TEST_F(EnginePathsTree, ResolvePathsReadsTheEnvironment) {
   const auto node = tree.write("env node", "");
   test::ScopedEnv engine_variable(ENGINE_DIR_VARIABLE, engine.string());
   test::ScopedEnv node_variable(NODE_VARIABLE, node.string());
-  const auto paths = resolve_paths();
+  const auto paths = resolve_paths_from(path_search_inputs());
   ASSERT_TRUE(paths);
   EXPECT_EQ(paths->engine_dir, engine);
   EXPECT_EQ(paths->node, node);
@@ -132,7 +132,7 @@ TEST_F(EnginePathsTree, VariablesThatAreNotUtf8CountAsUnset) {
   test::ScopedEnv engine_variable(ENGINE_DIR_VARIABLE, engine.string() + "\xFF");
   fs::create_directories(engine.string() + "\xFF");
   fs::copy_file(engine / ENGINE_SCRIPT, fs::path(engine.string() + "\xFF") / ENGINE_SCRIPT);
-  const auto paths = resolve_paths();
+  const auto paths = resolve_paths_from(path_search_inputs());
   EXPECT_TRUE(!paths || paths->engine_dir != fs::path(engine.string() + "\xFF"));
 }
 

@@ -27,7 +27,7 @@ TEST(UpdateScriptWait, GivesTheExitCodeOnceTheScriptEnds) {
   test::VirtualClock clock{1ms};
   auto script = start_test_child({"exit", "7"});
 
-  const auto waited = wait_for_update_script(script);
+  const auto waited = wait_for_update_script(script, clock);
 
   ASSERT_TRUE(waited);
   ASSERT_TRUE(*waited);
@@ -46,7 +46,7 @@ TEST(UpdateScriptWait, KillsTheWholeTreeOfAScriptThatNeverEndsOnceTheLimitHasPas
   ASSERT_EQ(child, script.pid());
 
   test::VirtualClock clock;  // the ten minutes pass at once
-  const auto waited = wait_for_update_script(script);
+  const auto waited = wait_for_update_script(script, clock);
 
   EXPECT_FALSE(waited);
   EXPECT_EQ(clock.elapsed(), UPDATE_SCRIPT_LIMIT);

@@ -8,7 +8,7 @@
 #include "platform/environment.h"
 
 int main() {
-  const auto paths = orvane::resolve_paths();
+  const auto paths = orvane::resolve_paths_from(orvane::path_search_inputs());
   if (!paths) {
     std::puts("engine_dir=");
     return 1;

@@ -30,9 +30,9 @@
 
 #include "desktop/gtk/gtk_backend.h"
 #include "desktop/gtk/ui_thread.h"
-#include "engine/service_status.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
+#include "shell/service_status.h"
 #include "shell/shell_config.h"
 
 namespace {

@@ -53,14 +53,20 @@ std::string proc_state(std::uint32_t pid) {
 
 }  // namespace
 
-FixtureEngine::FixtureEngine(const std::string& launches, const std::optional<std::string>& update) {
+FixtureEngine::FixtureEngine(const std::string& launches, const std::optional<std::string>& update, std::uint16_t port)
+    : port_(port) {
   const fs::path fixtures = fs::path(ORVANE_SOURCE_DIR) / "tests/fixtures/engine";
   dir_ = root_.path() / "engine dir 引擎";
   fs::create_directories(dir_);
   fs::copy_file(fixtures / "orvane-engine.mjs", dir_ / "orvane-engine.mjs");
   if (update) fs::copy_file(fixtures / "apply-update.mjs", dir_ / "apply-update.mjs");
-  std::ofstream(dir_ / "fixture.json") << R"({"port":9876,"launches":)" << launches << R"(,"update":)"
+  std::ofstream(dir_ / "fixture.json") << R"({"port":)" << port << R"(,"launches":)" << launches << R"(,"update":)"
                                        << update.value_or("{}") << "}";
+}
+
+EngineContext FixtureEngine::context(platform::Clock& clock) const {
+  return {
+      .port = port_, .search = [dir = dir_] { return PathSearchInputs{.engine_dir_variable = dir}; }, .clock = clock};
 }
 
 std::vector<FixtureEvent> FixtureEngine::events() const {

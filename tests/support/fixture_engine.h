@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_context.h"
+#include "engine/probes.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 
@@ -30,10 +32,15 @@ class FixtureEngine {
   // R"([{"reply":"healthy","exit_code":99,"exit_after_ms":100},{"reply":"healthy"}])";
   // "listen_after_ms" holds a launch back from listening for that long.
   // With `update`, the directory also gets the fixture update script, whose
-  // behaviour that JSON object sets (see its source).
-  explicit FixtureEngine(const std::string& launches, const std::optional<std::string>& update = std::nullopt);
+  // behaviour that JSON object sets (see its source). Every launch listens,
+  // and the script holds, on 127.0.0.1:`port`.
+  explicit FixtureEngine(const std::string& launches, const std::optional<std::string>& update = std::nullopt,
+                         std::uint16_t port = ENGINE_PORT);
 
   const std::filesystem::path& dir() const { return dir_; }
+  std::uint16_t port() const { return port_; }
+  // The context that points the Shell at this Engine, its port and `clock`.
+  EngineContext context(platform::Clock& clock) const;
   std::vector<FixtureEvent> events() const;
   std::vector<FixtureEvent> events(const std::string& kind) const;
   // Waits until `count` events of `kind` have been written.
@@ -47,6 +54,7 @@ class FixtureEngine {
  private:
   TempDir root_;
   std::filesystem::path dir_;
+  std::uint16_t port_;
 };
 
 // Points the Shell at `engine` through ORVANE_ENGINE_DIR while it lives.

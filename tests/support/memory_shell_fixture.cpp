@@ -8,20 +8,14 @@
 
 namespace orvane::test {
 
-FixtureEngine& MemoryShellFixture::use_engine(const std::string& launches, const std::optional<std::string>& update) {
-  engine_.emplace(launches, update);
-  use_.emplace(engine_->dir());
-  return *engine_;
-}
-
 void StartedTrayFixture::SetUp() {
   ASSERT_TRUE(app->start({}).ok());
-  ASSERT_TRUE(build_tray(app).ok());
+  ASSERT_TRUE(build_tray(app, context()).ok());
 }
 
 void StartedTrayFixture::TearDown() {
   CapturedLog quiet;
-  stop_engine(*state);
+  stop_engine(context(), *state);
 }
 
 std::vector<desktop::memory::Request> StartedTrayFixture::requests() const {

@@ -5,9 +5,7 @@
 namespace orvane::test {
 
 VirtualClock::VirtualClock(std::chrono::milliseconds real_pause)
-    : real_pause_(real_pause), start_(std::chrono::steady_clock::now()), replaced_(platform::set_clock(this)) {}
-
-VirtualClock::~VirtualClock() { platform::set_clock(replaced_); }
+    : real_pause_(real_pause), start_(std::chrono::steady_clock::now()) {}
 
 VirtualClock::time_point VirtualClock::now() {
   std::lock_guard lock(mutex_);

@@ -1,6 +1,5 @@
 // A clock whose time moves only when someone sleeps, so that waits of a minute
-// run in an instant. Installed for the whole process while it lives; the clock
-// it replaced comes back afterwards.
+// run in an instant. Tests hand it to the code under test in its context.
 #pragma once
 
 #include <chrono>
@@ -20,7 +19,6 @@ class VirtualClock final : public platform::Clock {
   // Each sleep also pauses the sleeping thread for `real_pause`, so that a
   // polling loop does not spin while real processes do their part.
   explicit VirtualClock(std::chrono::milliseconds real_pause = std::chrono::milliseconds(0));
-  ~VirtualClock() override;
   VirtualClock(const VirtualClock&) = delete;
   VirtualClock& operator=(const VirtualClock&) = delete;
 
@@ -40,7 +38,6 @@ class VirtualClock final : public platform::Clock {
   mutable std::mutex mutex_;
   const std::chrono::milliseconds real_pause_;
   const time_point start_;
-  platform::Clock* const replaced_;  // installed last, once the clock is ready for other threads
   std::chrono::milliseconds elapsed_{0};
   std::vector<std::chrono::milliseconds> sleeps_;
   std::function<void(std::chrono::milliseconds)> hook_;

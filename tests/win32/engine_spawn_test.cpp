@@ -7,6 +7,7 @@
 
 #include "engine/engine_paths.h"
 #include "engine/engine_process.h"
+#include "engine/probes.h"
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "platform/win32/system_error.h"
@@ -51,12 +52,17 @@ class Win32EngineSpawn : public testing::Test {
   const test::ScopedEnv no_path{L"PATH", std::wstring()};
 };
 
+// The context the Shell builds for itself, which reads the variables the test set.
+EngineContext shell_context() {
+  return {.port = ENGINE_PORT, .search = path_search_inputs, .clock = platform::clock()};
+}
+
 std::string system_text(int code) { return platform::win32::system_error("", static_cast<DWORD>(code)).message; }
 
 TEST_F(Win32EngineSpawn, NoRuntimeAnywhereLogsTheSystemsFileNotFound) {
   const test::ScopedEnv node_variable(NODE_VARIABLE, std::nullopt);
   const LogLines log;
-  EXPECT_FALSE(spawn_engine());
+  EXPECT_FALSE(spawn_engine(shell_context()));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] engine spawn failed: spawn node.exe: " + system_text(2) +
                                                   " (os error 2)"});
 }
@@ -66,7 +72,7 @@ TEST_F(Win32EngineSpawn, ADirectoryAsRuntimeLogsTheSystemsError) {
   fs::create_directory(directory);
   const test::ScopedEnv node_variable(NODE_VARIABLE, platform::path_text(directory));
   const LogLines log;
-  EXPECT_FALSE(spawn_engine());
+  EXPECT_FALSE(spawn_engine(shell_context()));
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
   const std::string prefix = "[shell] engine spawn failed: spawn " + platform::path_text(directory) + ": ";
@@ -81,7 +87,7 @@ TEST_F(Win32EngineSpawn, BundledRuntimeIsStartedAndLoggedWithItsWindowsPaths) {
   fs::copy_file(test::helper_path(), runtime);
   const test::ScopedEnv node_variable(NODE_VARIABLE, std::nullopt);
   const LogLines log;
-  auto child = spawn_engine();
+  auto child = spawn_engine(shell_context());
   ASSERT_TRUE(child);
   // The helper knows no mode "orvane-engine.mjs" and ends with its usage error.
   EXPECT_EQ(child->wait().value(), 2);

@@ -29,23 +29,29 @@ const fs::path REFERENCE_ENGINE = fs::path(ORVANE_SOURCE_DIR) / "resources/engin
 
 std::string health() { return test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health")); }
 
+// The reference Engine listens on the Engine's own port only.
 class UpdateEndToEnd : public testing::Test {
  protected:
   void TearDown() override {
     CapturedLog quiet;
-    stop_engine(state);
+    stop_engine(context(platform::clock()), state);
+  }
+
+  EngineContext context(platform::Clock& clock) const {
+    return {.port = ENGINE_PORT,
+            .search = [dir = engine] { return PathSearchInputs{.engine_dir_variable = dir}; },
+            .clock = clock};
   }
 
   test::TempDir root;
   fs::path engine = copy_reference_engine(root.path());
-  test::UseEngineDir use{engine};
   EngineState state;
 };
 
 TEST_F(UpdateEndToEnd, TheShellCarriesARealUpdateThrough) {
   CapturedLog log;
-  spawn_managed_engine(state);
-  std::thread monitor([this] { monitor_engine(state); });
+  spawn_managed_engine(context(platform::clock()), state);
+  std::thread monitor([this] { monitor_engine(context(platform::clock()), state, handle_update_exit); });
   ASSERT_TRUE(wait_until([] { return engine_healthy(); }));
   ASSERT_NE(health().find(R"("version":"1.0.0")"), std::string::npos);
 
@@ -68,7 +74,7 @@ TEST_F(UpdateEndToEnd, ANewVersionThatNeverStartsIsRolledBackAndTheOldOneServes)
   CapturedLog log;
   {
     test::VirtualClock clock{2ms};  // the minute of waiting passes in virtual time
-    handle_update_exit(state);
+    handle_update_exit(context(clock), state);
   }
 
   EXPECT_EQ(log.count("[update] apply-update --apply 成功"), 1u);

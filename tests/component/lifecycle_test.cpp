@@ -9,7 +9,7 @@
 #include "engine/monitor.h"
 #include "engine/probes.h"
 #include "support/capture_log.h"
-#include "support/fixture_engine.h"
+#include "support/engine_fixture.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
 
@@ -18,15 +18,17 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::CapturedLog;
-using test::FixtureEngine;
 using test::wait_until;
 
-// Runs monitor_engine on its own thread and stops it at the end of the test.
+// Runs monitor_engine on its own thread and stops it at the end of the test;
+// counts the update exits handed to it.
 class MonitorThread {
  public:
-  explicit MonitorThread(EngineState& state)
-      : state_(state), thread_([this] {
-          monitor_engine(state_);
+  MonitorThread(const EngineContext& context, EngineState& state)
+      : context_(context), state_(state), thread_([this] {
+          monitor_engine(context_, state_, [this](const EngineContext&, EngineState& handed) {
+            if (&handed == &state_) ++update_exits_;
+          });
           returned_ = true;
         }) {}
   ~MonitorThread() {
@@ -34,25 +36,26 @@ class MonitorThread {
     thread_.join();
   }
   bool returned() const { return returned_; }
+  int update_exits() const { return update_exits_; }
 
  private:
+  const EngineContext context_;
   EngineState& state_;
   std::atomic<bool> returned_{false};
+  std::atomic<int> update_exits_{0};
   std::thread thread_;
 };
 
-std::optional<std::uint32_t> child_pid(EngineState& state) {
-  std::lock_guard guard(state.lock);
-  return state.child ? std::optional(state.child->pid()) : std::nullopt;
-}
-
-class Lifecycle : public testing::Test {
+class Lifecycle : public test::EngineFixture {
  protected:
   void TearDown() override {
-    // Whatever the test left running goes, so that the port is free for the next one.
+    // Whatever the test left running goes.
     CapturedLog quiet;
-    stop_engine(state);
+    stop_engine(context(), state);
   }
+
+  using EngineFixture::context;
+  EngineContext context() { return context(clock); }
 
   // Every monitor poll takes 5 ms of real time, whatever the interval.
   test::VirtualClock clock{5ms};
@@ -60,24 +63,22 @@ class Lifecycle : public testing::Test {
 };
 
 TEST_F(Lifecycle, SpawnLogsPidNodeAndDirectoryAndStoresTheChild) {
-  FixtureEngine engine(R"([{"reply":"healthy"}])");
-  test::UseEngineDir use(engine.dir());
+  auto& engine = use_engine(R"([{"reply":"healthy"}])");
   CapturedLog log;
 
-  spawn_managed_engine(state);
+  spawn_managed_engine(context(), state);
 
   ASSERT_TRUE(engine.wait_for("ready", 1));
   const auto ready = engine.events("ready").front();
-  EXPECT_EQ(child_pid(state), ready.pid);
+  EXPECT_EQ(state.child_pid(), ready.pid);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] engine spawned pid=" + std::to_string(ready.pid) +
                                                   " node=node dir=" + engine.dir().string()});
-  EXPECT_TRUE(engine_healthy());
+  EXPECT_TRUE(engine_healthy(port()));
 }
 
 TEST_F(Lifecycle, EngineRunsWithTheScriptAsOnlyArgumentInItsDirectory) {
-  FixtureEngine engine(R"([{"reply":"none"}])");
-  test::UseEngineDir use(engine.dir());
-  spawn_managed_engine(state);
+  auto& engine = use_engine(R"([{"reply":"none"}])");
+  spawn_managed_engine(context(), state);
   ASSERT_TRUE(engine.wait_for("start", 1));
   // The fixture records argv after the script, and its working directory.
   const std::string line = test::read_file(engine.dir() / "events.log");
@@ -86,16 +87,15 @@ TEST_F(Lifecycle, EngineRunsWithTheScriptAsOnlyArgumentInItsDirectory) {
 }
 
 TEST_F(Lifecycle, Exit99RelaunchesWithANewPid) {
-  FixtureEngine engine(R"([{"reply":"healthy","exit_code":99,"exit_after_ms":100},{"reply":"healthy"}])");
-  test::UseEngineDir use(engine.dir());
+  auto& engine = use_engine(R"([{"reply":"healthy","exit_code":99,"exit_after_ms":100},{"reply":"healthy"}])");
   CapturedLog log;
-  spawn_managed_engine(state);
-  MonitorThread monitor(state);
+  spawn_managed_engine(context(), state);
+  MonitorThread monitor(context(), state);
 
   ASSERT_TRUE(engine.wait_for("ready", 2));
   const auto ready = engine.events("ready");
   EXPECT_NE(ready[0].pid, ready[1].pid);
-  ASSERT_TRUE(wait_until([&] { return child_pid(state) == ready[1].pid; }));
+  ASSERT_TRUE(wait_until([&] { return state.child_pid() == ready[1].pid; }));
   EXPECT_EQ(log.count("[shell] engine exited code=99"), 1u);
   EXPECT_EQ(log.count("[shell] exit 99 -> restart engine"), 1u);
   EXPECT_EQ(log.count_prefix("[shell] engine spawned pid=" + std::to_string(ready[1].pid)), 1u);
@@ -105,11 +105,10 @@ class OtherExitCodes : public Lifecycle, public testing::WithParamInterface<int>
 
 TEST_P(OtherExitCodes, LeaveTheEngineDown) {
   const int code = GetParam();
-  FixtureEngine engine(R"([{"reply":"none","exit_code":)" + std::to_string(code) + R"(,"exit_after_ms":50}])");
-  test::UseEngineDir use(engine.dir());
+  auto& engine = use_engine(R"([{"reply":"none","exit_code":)" + std::to_string(code) + R"(,"exit_after_ms":50}])");
   CapturedLog log;
-  spawn_managed_engine(state);
-  MonitorThread monitor(state);
+  spawn_managed_engine(context(), state);
+  MonitorThread monitor(context(), state);
 
   ASSERT_TRUE(log.wait_for_prefix("[shell] engine exited code=", 10s));
   // The monitor acts on a code right after logging it; two more polls prove it did nothing.
@@ -118,39 +117,54 @@ TEST_P(OtherExitCodes, LeaveTheEngineDown) {
   EXPECT_EQ(log.count("[shell] engine exited code=" + std::to_string(code)), 1u);
   EXPECT_EQ(log.count_prefix("[shell] engine spawned"), 1u);
   EXPECT_EQ(engine.events("start").size(), 1u);
-  EXPECT_FALSE(child_pid(state));
+  EXPECT_FALSE(state.child_pid());
+  EXPECT_EQ(monitor.update_exits(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Codes, OtherExitCodes, testing::Values(0, 1, 3, 255));
 
-TEST_F(Lifecycle, AKilledEngineReportsTheSignalAsCode) {
-  FixtureEngine engine(R"([{"reply":"none"}])");
-  test::UseEngineDir use(engine.dir());
+TEST_F(Lifecycle, Exit95IsHandedToTheUpdateHandlerOnce) {
+  auto& engine = use_engine(R"([{"reply":"none","exit_code":95,"exit_after_ms":50}])");
   CapturedLog log;
-  spawn_managed_engine(state);
+  spawn_managed_engine(context(), state);
+  MonitorThread monitor(context(), state);
+
+  ASSERT_TRUE(wait_until([&] { return monitor.update_exits() == 1; }));
+  const auto polls = clock.sleep_count();
+  ASSERT_TRUE(wait_until([&] { return clock.sleep_count() >= polls + 2; }));
+  EXPECT_EQ(monitor.update_exits(), 1);
+  EXPECT_EQ(log.count("[shell] engine exited code=95"), 1u);
+  EXPECT_EQ(log.count("[shell] exit 99 -> restart engine"), 0u);
+  EXPECT_EQ(engine.events("start").size(), 1u);
+  EXPECT_FALSE(state.child_pid());
+}
+
+TEST_F(Lifecycle, AKilledEngineReportsTheSignalAsCode) {
+  auto& engine = use_engine(R"([{"reply":"none"}])");
+  CapturedLog log;
+  spawn_managed_engine(context(), state);
   ASSERT_TRUE(engine.wait_for("ready", 1));
-  MonitorThread monitor(state);
+  MonitorThread monitor(context(), state);
   ::kill(static_cast<pid_t>(engine.events("ready")[0].pid), SIGKILL);
   ASSERT_TRUE(log.wait_for_prefix("[shell] engine exited code=", 10s));
   EXPECT_EQ(log.count("[shell] engine exited code=137"), 1u);
 }
 
 TEST_F(Lifecycle, QuitFlagStopsTheMonitor) {
-  MonitorThread monitor(state);
+  MonitorThread monitor(context(), state);
   ASSERT_TRUE(wait_until([&] { return clock.sleep_count() >= 2; }));
   state.shutting_down = true;
   EXPECT_TRUE(wait_until([&] { return monitor.returned(); }));
 }
 
 TEST_F(Lifecycle, ExitSeenAsTheUserQuitsIsNotActedOn) {
-  FixtureEngine engine(R"([{"reply":"none","exit_code":99,"exit_after_ms":50},{"reply":"none"}])");
-  test::UseEngineDir use(engine.dir());
+  auto& engine = use_engine(R"([{"reply":"none","exit_code":99,"exit_after_ms":50},{"reply":"none"}])");
   // The user quits at the very moment the monitor reports the exit.
   CapturedLog log([this](const std::string& line) {
     if (line.starts_with("[shell] engine exited")) state.shutting_down = true;
   });
-  spawn_managed_engine(state);
-  MonitorThread monitor(state);
+  spawn_managed_engine(context(), state);
+  MonitorThread monitor(context(), state);
 
   ASSERT_TRUE(wait_until([&] { return monitor.returned(); }));
   EXPECT_EQ(log.count("[shell] engine exited code=99"), 1u);
@@ -159,54 +173,52 @@ TEST_F(Lifecycle, ExitSeenAsTheUserQuitsIsNotActedOn) {
 }
 
 TEST_F(Lifecycle, StopKillsTheWholeTreeOfTheManagedChild) {
-  FixtureEngine engine(R"([{"reply":"healthy","grandchild":true}])");
-  test::UseEngineDir use(engine.dir());
-  spawn_managed_engine(state);
+  auto& engine = use_engine(R"([{"reply":"healthy","grandchild":true}])");
+  spawn_managed_engine(context(), state);
   ASSERT_TRUE(engine.wait_for("ready", 1));
   const auto ready = engine.events("ready").front();
   ASSERT_TRUE(ready.grandchild);
   CapturedLog log;
 
-  stop_engine(state);
+  stop_engine(context(), state);
 
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(ready.pid)});
-  EXPECT_FALSE(child_pid(state));
+  EXPECT_FALSE(state.child_pid());
   EXPECT_FALSE(test::process_alive(*ready.grandchild));
   // Released after the kill, the child is reaped: not even a zombie remains.
   EXPECT_TRUE(wait_until([&] { return !test::process_exists(ready.pid); }));
-  EXPECT_FALSE(port_in_use());
+  EXPECT_FALSE(port_in_use(port()));
 }
 
 TEST_F(Lifecycle, StopWithoutChildKillsThePortOwner) {
-  FixtureEngine engine(R"([{"reply":"healthy"}])");
+  auto& engine = use_engine(R"([{"reply":"healthy"}])");
   auto outsider = platform::spawn_process(
       {.program = "node", .arguments = {"orvane-engine.mjs"}, .working_directory = engine.dir()});
   ASSERT_TRUE(outsider);
   ASSERT_TRUE(engine.wait_for("ready", 1));
   CapturedLog log;
 
-  stop_engine(state);
+  stop_engine(context(), state);
 
   EXPECT_EQ(log.lines(),
             std::vector<std::string>{"[svc] stop: kill 复用引擎(按端口) pid=" + std::to_string(outsider->pid())});
   EXPECT_TRUE(wait_until([&] { return outsider->try_exit_code().has_value(); }));
-  EXPECT_FALSE(port_in_use());
+  EXPECT_FALSE(port_in_use(port()));
 }
 
 TEST_F(Lifecycle, StopWithNothingRunning) {
   CapturedLog log;
-  stop_engine(state);
+  stop_engine(context(), state);
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] stop: 未发现运行中的引擎"});
 }
 
 TEST_F(Lifecycle, ASecondStartReplacesTheChildAndLeavesTheFirstRunning) {
-  FixtureEngine engine(R"([{"reply":"none"}])");
-  test::UseEngineDir use(engine.dir());
-  spawn_managed_engine(state);
-  spawn_managed_engine(state);
+  auto& engine = use_engine(R"([{"reply":"none"}])");
+  spawn_managed_engine(context(), state);
+  spawn_managed_engine(context(), state);
   ASSERT_TRUE(engine.wait_for("ready", 2));
   const auto ready = engine.events("ready");
-  const auto stored = child_pid(state);
+  const auto stored = state.child_pid();
   ASSERT_TRUE(stored);
   const auto first = ready[0].pid == *stored ? ready[1].pid : ready[0].pid;
   EXPECT_TRUE(test::process_alive(first));
@@ -214,16 +226,35 @@ TEST_F(Lifecycle, ASecondStartReplacesTheChildAndLeavesTheFirstRunning) {
   EXPECT_TRUE(wait_until([&] { return !test::process_exists(first); }));
 }
 
-TEST_F(Lifecycle, RuntimeThatIsNotAProgramFailsWithOneLine) {
-  FixtureEngine engine(R"([{"reply":"none"}])");
-  test::UseEngineDir use(engine.dir());
-  test::ScopedEnv node("ORVANE_NODE", engine.dir().string());
+TEST_F(Lifecycle, TheSearchIsAskedAfreshAtEveryLaunch) {
+  auto& engine = use_engine(R"([{"reply":"none"}])");
+  std::optional<std::filesystem::path> engine_dir;  // none at first
+  auto changing = context();
+  changing.search = [&engine_dir] { return PathSearchInputs{.engine_dir_variable = engine_dir}; };
   CapturedLog log;
-  spawn_managed_engine(state);
+
+  spawn_managed_engine(changing, state);
+  EXPECT_TRUE(log.lines().empty());
+  EXPECT_FALSE(state.child_pid());
+
+  engine_dir = engine.dir();
+  spawn_managed_engine(changing, state);
+  ASSERT_TRUE(engine.wait_for("start", 1));
+  EXPECT_EQ(state.child_pid(), engine.events("start")[0].pid);
+}
+
+TEST_F(Lifecycle, RuntimeThatIsNotAProgramFailsWithOneLine) {
+  auto& engine = use_engine(R"([{"reply":"none"}])");
+  auto not_a_program = context();
+  not_a_program.search = [dir = engine.dir()] {
+    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
+  };
+  CapturedLog log;
+  spawn_managed_engine(not_a_program, state);
   ASSERT_EQ(log.lines().size(), 1u);
   EXPECT_TRUE(log.lines()[0].starts_with("[shell] engine spawn failed: ")) << log.lines()[0];
   EXPECT_NE(log.lines()[0].find("(os error 13)"), std::string::npos) << log.lines()[0];
-  EXPECT_FALSE(child_pid(state));
+  EXPECT_FALSE(state.child_pid());
 }
 
 }  // namespace

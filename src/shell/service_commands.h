@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "desktop/app.h"
+#include "engine/engine_context.h"
 #include "engine/engine_state.h"
 
 namespace orvane {
@@ -16,15 +17,15 @@ inline constexpr int SERVICE_PORT_WAIT_PROBES = 40;
 // Runs `command` on a new detached worker thread and returns at once; does
 // nothing when no EngineState is registered. Commands are neither queued nor
 // serialised: each choice gets its own worker.
-void run_service_command(const desktop::AppHandle& app, ServiceCommand command);
+void run_service_command(const desktop::AppHandle& app, const EngineContext& context, ServiceCommand command);
 
 // The start procedure: nothing when a healthy Engine answers; otherwise kill
 // a port holder that does not answer the health check, then launch.
-void service_start(EngineState& state);
+void service_start(const EngineContext& context, EngineState& state);
 
 // The worker bodies, each blocking until its sequence is done.
-void start_worker(const desktop::AppHandle& app, EngineState& state);
-void stop_worker(const desktop::AppHandle& app, EngineState& state);
-void restart_worker(const desktop::AppHandle& app, EngineState& state);
+void start_worker(const desktop::AppHandle& app, const EngineContext& context, EngineState& state);
+void stop_worker(const desktop::AppHandle& app, const EngineContext& context, EngineState& state);
+void restart_worker(const desktop::AppHandle& app, const EngineContext& context, EngineState& state);
 
 }  // namespace orvane

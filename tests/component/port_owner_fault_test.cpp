@@ -10,9 +10,8 @@
 #include <thread>
 
 #include "engine/probes.h"
-#include "engine/service_commands.h"
+#include "shell/service_commands.h"
 #include "support/capture_log.h"
-#include "support/fixture_engine.h"
 #include "support/loopback_server.h"
 #include "support/memory_shell_fixture.h"
 #include "support/wait.h"
@@ -32,23 +31,23 @@ const std::string STARTED_LINE = "[svc] start: 已拉起引擎";
 // wait that ends at once: a start that takes longer than this is stuck.
 constexpr auto START_LIMIT = 15s;
 
-std::string cleanup_line(std::uint32_t owner) {
-  return "[svc] start: 端口 9876 被 pid=" + std::to_string(owner) + " 占用但不健康，先清理";
-}
-
 class PortOwnerFaults : public test::StartedTrayFixture {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else";
+    ASSERT_FALSE(port_in_use(port())) << "the test's port is taken by someone else";
     StartedTrayFixture::SetUp();
+  }
+
+  std::string cleanup_line(std::uint32_t owner) const {
+    return "[svc] start: 端口 " + std::to_string(port()) + " 被 pid=" + std::to_string(owner) + " 占用但不健康，先清理";
   }
 
   // Runs a start worker on a thread of its own, as the tray does; true once
   // it has ended. A worker that hangs keeps only its own references alive.
   bool start_worker_ends() {
     auto ended = std::make_shared<std::atomic<bool>>(false);
-    std::thread([app = app, state = state, ended] {
-      start_worker(app, *state);
+    std::thread([app = app, context = context(), state = state, ended] {
+      start_worker(app, context, *state);
       *ended = true;
     }).detach();
     return wait_until([&] { return ended->load(); }, START_LIMIT);
@@ -89,14 +88,14 @@ TEST_F(PortOwnerFaults, AnOwnerGoneBeforeTheKillLeavesTheStartGoingOn) {
   EXPECT_FALSE(test::process_exists(owner));
   expect_start_went_on(log, owner);
   ASSERT_TRUE(engine.wait_for("ready", 2));
-  EXPECT_TRUE(engine_healthy());
+  EXPECT_TRUE(engine_healthy(port()));
 }
 
 TEST_F(PortOwnerFaults, AnOwnerTheKillCannotEndLeavesTheStartGoingOn) {
   // The owner is this process, which the kill refuses to touch: it stands for
   // any owner the kill is denied, and it outlives the attempt.
-  const test::LoopbackServer holder([](int) {}, AF_INET, ENGINE_PORT);
-  ASSERT_EQ(port_owner_pid(), static_cast<std::uint32_t>(::getpid()));
+  const test::LoopbackServer holder([](int) {}, AF_INET, port());
+  ASSERT_EQ(port_owner_pid(port()), static_cast<std::uint32_t>(::getpid()));
   auto& engine = use_engine(R"([{"reply":"healthy"}])");
   CapturedLog log;
 

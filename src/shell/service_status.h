@@ -2,6 +2,7 @@
 #pragma once
 
 #include "desktop/app.h"
+#include "engine/engine_context.h"
 
 namespace orvane {
 
@@ -9,12 +10,12 @@ inline constexpr const char* TRAY_ICON_ID = "orvane-main-tray";
 inline constexpr const char* TOOLTIP_RUNNING = "Orvane 星禾引擎 · 服务运行中";
 inline constexpr const char* TOOLTIP_STOPPED = "Orvane 星禾引擎 · 服务已停止";
 
-// Probes the port up to `max_probes` times, pausing 500 ms after each "no";
-// true at the first "yes".
-bool wait_for_port(int max_probes);
+// Probes the context's port up to `max_probes` times, pausing 500 ms on its
+// clock after each "no"; true at the first "yes".
+bool wait_for_port(const EngineContext& context, int max_probes);
 
 // Sets the tray tooltip to running (healthy, or at least listening) or
 // stopped; does nothing, and probes nothing, while there is no tray icon.
-void update_tray_tooltip(const desktop::AppHandle& app);
+void update_tray_tooltip(const desktop::AppHandle& app, const EngineContext& context);
 
 }  // namespace orvane

@@ -5,10 +5,10 @@
 
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_process.h"
-#include "engine/service_status.h"
+#include "shell/service_status.h"
 #include "shell/shell_config.h"
 #include "support/capture_log.h"
-#include "support/fixture_engine.h"
+#include "support/engine_fixture.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
 
@@ -25,19 +25,20 @@ using test::wait_until;
 
 const std::vector<Request> SHOW_REQUESTS{{"main", "show", ""}, {"main", "unminimize", ""}, {"main", "set_focus", ""}};
 
-class TrayMenu : public testing::Test {
+class TrayMenu : public test::EngineFixture {
  protected:
   void SetUp() override {
+    use_engine(R"([{"reply":"healthy"}])");
     ASSERT_TRUE(app->start({}).ok());
     app->state().manage(state);
-    ASSERT_TRUE(build_tray(app).ok());
+    ASSERT_TRUE(build_tray(app, context(clock)).ok());
   }
 
   void TearDown() override {
     // Workers started by the menu end before the test does.
     EXPECT_TRUE(wait_until([&] { return state.use_count() == 2; }));
     CapturedLog quiet;
-    stop_engine(*state);
+    stop_engine(context(clock), *state);
   }
 
   // The requests made of the window and the icon after the tray was built.
@@ -48,8 +49,6 @@ class TrayMenu : public testing::Test {
   }
 
   test::VirtualClock clock{1ms};
-  test::FixtureEngine engine{R"([{"reply":"healthy"}])"};
-  test::UseEngineDir use{engine.dir()};
   std::shared_ptr<MemoryApp> app = std::make_shared<MemoryApp>(ShellConfig{});
   std::shared_ptr<EngineState> state = std::make_shared<EngineState>();
 };

@@ -1,6 +1,6 @@
-// Start, stop and restart against real processes on the real port, with the
-// in-memory desktop and the waits in virtual time.
-#include "engine/service_commands.h"
+// Start, stop and restart against real processes on a port of the test's own,
+// with the in-memory desktop and the waits in virtual time.
+#include "shell/service_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -9,12 +9,12 @@
 
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_process.h"
-#include "engine/service_status.h"
+#include "shell/service_status.h"
 #include "shell/shell_config.h"
 #include "support/capture_log.h"
-#include "support/fixture_engine.h"
 #include "support/loopback_server.h"
 #include "support/memory_shell_fixture.h"
+#include "support/reserved_port.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
 
@@ -43,18 +43,13 @@ class ServiceCommands : public test::StartedTrayFixture {
     const auto sleeps = clock.sleeps();
     return std::count(sleeps.begin(), sleeps.end(), pause);
   }
-
-  std::optional<std::uint32_t> child_pid() {
-    std::lock_guard guard(state->lock);
-    return state->child ? std::optional(state->child->pid()) : std::nullopt;
-  }
 };
 
 TEST_F(ServiceCommands, StartWhileHealthyLaunchesNothing) {
-  LoopbackServer healthy(test::reply_healthy, AF_INET, 9876);
+  LoopbackServer healthy(test::reply_healthy, AF_INET, port());
   CapturedLog log;
 
-  start_worker(app, *state);
+  start_worker(app, context(), *state);
 
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] start: 引擎已在运行且健康，跳过"});
   EXPECT_EQ(count(500ms), 0u) << "the port wait ends at its first probe";
@@ -69,11 +64,12 @@ TEST_F(ServiceCommands, StartCleansUpAPortHolderThatDoesNotAnswer) {
   ASSERT_TRUE(engine.wait_for("ready", 1));
   CapturedLog log;
 
-  start_worker(app, *state);
+  start_worker(app, context(), *state);
 
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], "[svc] start: 端口 9876 被 pid=" + std::to_string(holder->pid()) + " 占用但不健康，先清理");
+  EXPECT_EQ(lines[0], "[svc] start: 端口 " + std::to_string(port()) + " 被 pid=" + std::to_string(holder->pid()) +
+                          " 占用但不健康，先清理");
   EXPECT_TRUE(lines[1].starts_with("[shell] engine spawned pid=")) << lines[1];
   EXPECT_EQ(lines[2], "[svc] start: 已拉起引擎");
   EXPECT_EQ(count(1000ms), 1u);
@@ -85,14 +81,14 @@ TEST_F(ServiceCommands, StartWithThePortFreeLaunchesAtOnce) {
   use_engine(R"([{"reply":"healthy"}])");
   CapturedLog log;
 
-  start_worker(app, *state);
+  start_worker(app, context(), *state);
 
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_TRUE(lines[0].starts_with("[shell] engine spawned pid="));
   EXPECT_EQ(lines[1], "[svc] start: 已拉起引擎");
   EXPECT_EQ(count(1000ms), 0u);
-  EXPECT_TRUE(child_pid());
+  EXPECT_TRUE(state->child_pid());
   EXPECT_EQ(requests(), (std::vector<Request>{SET_RUNNING, RELOAD}));
 }
 
@@ -101,7 +97,7 @@ TEST_F(ServiceCommands, AnEngineThatNeverListensIsWaitedFor40ProbesAndStillReloa
   test::VirtualClock instant{1ms};  // twenty seconds of probing in virtual time
   CapturedLog log;
 
-  start_worker(app, *state);
+  start_worker(app, context(instant), *state);
 
   EXPECT_EQ(count(instant, 500ms), 40u);
   EXPECT_EQ(log.lines().back(), "[svc] start: 已拉起引擎");
@@ -110,11 +106,11 @@ TEST_F(ServiceCommands, AnEngineThatNeverListensIsWaitedFor40ProbesAndStillReloa
 
 TEST_F(ServiceCommands, StopKillsTheEngineAndReportsStoppedWithoutReload) {
   auto& engine = use_engine(R"([{"reply":"healthy"}])");
-  spawn_managed_engine(*state);
+  spawn_managed_engine(context(), *state);
   ASSERT_TRUE(engine.wait_for("ready", 1));
   CapturedLog log;
 
-  stop_worker(app, *state);
+  stop_worker(app, context(), *state);
 
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] stop: kill 托管引擎进程树 pid=" +
                                                   std::to_string(engine.events("ready")[0].pid)});
@@ -124,22 +120,22 @@ TEST_F(ServiceCommands, StopKillsTheEngineAndReportsStoppedWithoutReload) {
 
 TEST_F(ServiceCommands, StopReportsRunningWhileSomethingStillHoldsThePort) {
   // The holder is this test process, which a stop never kills.
-  LoopbackServer silent([](int) {}, AF_INET, 9876);
+  LoopbackServer silent([](int) {}, AF_INET, port());
   CapturedLog log;
 
-  stop_worker(app, *state);
+  stop_worker(app, context(), *state);
 
   EXPECT_EQ(requests(), std::vector<Request>{SET_RUNNING});
 }
 
 TEST_F(ServiceCommands, RestartStopsPausesAndStartsANewEngine) {
   auto& engine = use_engine(R"([{"reply":"healthy"},{"reply":"healthy"}])");
-  spawn_managed_engine(*state);
+  spawn_managed_engine(context(), *state);
   ASSERT_TRUE(engine.wait_for("ready", 1));
   const auto old_pid = engine.events("ready")[0].pid;
   CapturedLog log;
 
-  restart_worker(app, *state);
+  restart_worker(app, context(), *state);
 
   ASSERT_TRUE(engine.wait_for("ready", 2));
   const auto new_pid = engine.events("ready")[1].pid;
@@ -150,7 +146,7 @@ TEST_F(ServiceCommands, RestartStopsPausesAndStartsANewEngine) {
   EXPECT_TRUE(lines[1].starts_with("[shell] engine spawned pid=" + std::to_string(new_pid)));
   EXPECT_EQ(lines[2], "[svc] start: 已拉起引擎");
   EXPECT_EQ(clock.sleeps().front(), 1200ms);
-  EXPECT_EQ(child_pid(), new_pid);
+  EXPECT_EQ(state->child_pid(), new_pid);
   EXPECT_EQ(requests(), (std::vector<Request>{SET_RUNNING, RELOAD}));
 }
 
@@ -164,8 +160,8 @@ class TooltipRule : public ServiceCommands, public testing::WithParamInterface<T
 
 TEST_P(TooltipRule, FollowsTheProbes) {
   std::optional<LoopbackServer> listener;
-  if (GetParam().listener) listener.emplace(*GetParam().listener, AF_INET, 9876);
-  update_tray_tooltip(app);
+  if (GetParam().listener) listener.emplace(*GetParam().listener, AF_INET, port());
+  update_tray_tooltip(app, context());
   EXPECT_EQ(requests(), (std::vector<Request>{{TRAY_ICON_ID, "set_tooltip", GetParam().tooltip}}));
 }
 
@@ -181,9 +177,10 @@ INSTANTIATE_TEST_SUITE_P(States, TooltipRule,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TooltipWithoutTray, ProbesNothing) {
-  LoopbackServer listener([](int) {}, AF_INET, 9876);
+  LoopbackServer listener([](int) {});
   const auto app = std::make_shared<MemoryApp>(ShellConfig{});
-  update_tray_tooltip(app);
+  update_tray_tooltip(
+      app, {.port = listener.port(), .search = [] { return PathSearchInputs{}; }, .clock = platform::clock()});
   EXPECT_EQ(listener.accepted(), 0u);
   EXPECT_TRUE(app->journal().requests().empty());
 }
@@ -207,9 +204,9 @@ TEST_F(ServiceCommands, CommandsRunSideBySide) {
     launched.wait_for(lock, 10s, [&] { return start_done; });
   });
 
-  run_service_command(app, ServiceCommand::stop);
+  run_service_command(app, context(), ServiceCommand::stop);
   ASSERT_TRUE(log.wait_for_prefix("[svc] stop: 未发现运行中的引擎", 10s));
-  run_service_command(app, ServiceCommand::start);
+  run_service_command(app, context(), ServiceCommand::start);
 
   EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
   EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r.action == "set_tooltip"; }, 10s));
@@ -219,9 +216,12 @@ TEST_F(ServiceCommands, CommandsRunSideBySide) {
 }
 
 TEST(ServiceCommandWithoutState, DoesNothing) {
+  const test::ReservedPort port;
   const auto app = std::make_shared<MemoryApp>(ShellConfig{});
   CapturedLog log;
-  run_service_command(app, ServiceCommand::stop);
+  run_service_command(app,
+                      {.port = port.port(), .search = [] { return PathSearchInputs{}; }, .clock = platform::clock()},
+                      ServiceCommand::stop);
   EXPECT_EQ(app.use_count(), 1) << "no worker holds the application";
   EXPECT_TRUE(log.lines().empty());
 }

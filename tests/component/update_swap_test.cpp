@@ -9,7 +9,7 @@
 #include "engine/engine_process.h"
 #include "engine/monitor.h"
 #include "support/capture_log.h"
-#include "support/fixture_engine.h"
+#include "support/engine_fixture.h"
 #include "support/loopback_server.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
@@ -19,7 +19,6 @@ namespace orvane {
 namespace {
 
 using namespace std::chrono_literals;
-using test::FixtureEngine;
 using test::wait_until;
 
 // A diagnostic line and how many clock sleeps had been made before it.
@@ -28,12 +27,15 @@ struct TracedLine {
   std::size_t sleeps_before;
 };
 
-class UpdateSwap : public testing::Test {
+class UpdateSwap : public test::EngineFixture {
  protected:
   void TearDown() override {
     test::CapturedLog quiet;
-    stop_engine(state);
+    stop_engine(context(), state);
   }
+
+  using EngineFixture::context;
+  EngineContext context() { return context(clock); }
 
   std::vector<TracedLine> trace() const {
     std::lock_guard lock(mutex_);
@@ -68,11 +70,6 @@ class UpdateSwap : public testing::Test {
     return static_cast<std::uint32_t>(std::stoul(spawn_line.substr(spawn_line.find("pid=") + 4)));
   }
 
-  std::optional<std::uint32_t> child_pid() {
-    std::lock_guard guard(state.lock);
-    return state.child ? std::optional(state.child->pid()) : std::nullopt;
-  }
-
   test::VirtualClock clock{2ms};
   EngineState state;
 
@@ -88,11 +85,10 @@ class UpdateSwap : public testing::Test {
 TEST_F(UpdateSwap, Exit95AppliesAndCommitsAtTheFirstHealthyCheck) {
   // Whatever answers on the port counts, so a healthy listener of the test's
   // makes the first check succeed.
-  test::LoopbackServer healthy(test::reply_healthy, AF_INET, 9876);
-  FixtureEngine engine(R"([{"reply":"none","exit_code":95,"exit_after_ms":20},{"reply":"none"}])", "{}");
-  test::UseEngineDir use(engine.dir());
-  spawn_managed_engine(state);
-  std::thread monitor([this] { monitor_engine(state); });
+  test::LoopbackServer healthy(test::reply_healthy, AF_INET, port());
+  auto& engine = use_engine(R"([{"reply":"none","exit_code":95,"exit_after_ms":20},{"reply":"none"}])", "{}");
+  spawn_managed_engine(context(), state);
+  std::thread monitor([this] { monitor_engine(context(), state, handle_update_exit); });
 
   ASSERT_TRUE(wait_until([&] { return lines().size() >= 7; }));
   state.shutting_down = true;
@@ -115,21 +111,20 @@ TEST_F(UpdateSwap, Exit95AppliesAndCommitsAtTheFirstHealthyCheck) {
                      }));
   EXPECT_TRUE(
       sleeps_between("[shell] engine spawned pid=" + std::to_string(spawned[1].pid), "[update] 新版健康").empty());
-  EXPECT_EQ(child_pid(), spawned[1].pid);
+  EXPECT_EQ(state.child_pid(), spawned[1].pid);
 }
 
 TEST_F(UpdateSwap, CommitsOnceTheNewEngineAnswers) {
   // The new Engine answers only after the third failed check: a healthy
   // listener of the test's appears on the port during that pause.
-  FixtureEngine engine(R"([{"reply":"none"}])", "{}");
-  test::UseEngineDir use(engine.dir());
+  use_engine(R"([{"reply":"none"}])", "{}");
   std::optional<test::LoopbackServer> healthy;
   int pauses = 0;
   clock.on_sleep([&](std::chrono::milliseconds pause) {
-    if (pause == 700ms && ++pauses == 3) healthy.emplace(test::reply_healthy, AF_INET, 9876);
+    if (pause == 700ms && ++pauses == 3) healthy.emplace(test::reply_healthy, AF_INET, port());
   });
 
-  handle_update_exit(state);
+  handle_update_exit(context(), state);
 
   clock.on_sleep({});
   EXPECT_EQ(lines().back(), "[update] apply-update --commit 成功");
@@ -138,10 +133,9 @@ TEST_F(UpdateSwap, CommitsOnceTheNewEngineAnswers) {
 }
 
 TEST_F(UpdateSwap, NotHealthyWithin60SecondsRollsBackAndRelaunches) {
-  FixtureEngine engine(R"([{"reply":"none"},{"reply":"none"}])", "{}");
-  test::UseEngineDir use(engine.dir());
+  auto& engine = use_engine(R"([{"reply":"none"},{"reply":"none"}])", "{}");
 
-  handle_update_exit(state);
+  handle_update_exit(context(), state);
 
   // The virtual minute may pass before the new Engine even wrote its first
   // event, so the Shell's own lines say which process was which.
@@ -157,7 +151,7 @@ TEST_F(UpdateSwap, NotHealthyWithin60SecondsRollsBackAndRelaunches) {
   EXPECT_EQ(sleeps_between(new_version, timed_out), std::vector<std::chrono::milliseconds>(86, 700ms));
   EXPECT_EQ(sleeps_between(timed_out, rolled_back), std::vector<std::chrono::milliseconds>{1200ms});
   EXPECT_FALSE(test::process_alive(spawned_pid(new_version)));
-  EXPECT_EQ(child_pid(), spawned_pid(previous_version));
+  EXPECT_EQ(state.child_pid(), spawned_pid(previous_version));
   const auto runs = engine.events("update");
   ASSERT_EQ(runs.size(), 2u);
   EXPECT_EQ(runs[0].argument, "--apply");
@@ -173,17 +167,16 @@ struct ApplyFailureCase {
 class ApplyFailure : public UpdateSwap, public testing::WithParamInterface<ApplyFailureCase> {};
 
 TEST_P(ApplyFailure, RollsBackAndRelaunches) {
-  FixtureEngine engine(R"([{"reply":"none"}])", GetParam().update_script);
-  test::UseEngineDir use(engine.dir());
+  use_engine(R"([{"reply":"none"}])", GetParam().update_script);
 
-  handle_update_exit(state);
+  handle_update_exit(context(), state);
 
   auto all = lines();
   ASSERT_EQ(all.size(), 5u);
   EXPECT_TRUE(all.back().starts_with("[shell] engine spawned pid=")) << all.back();
   all.pop_back();
   EXPECT_EQ(all, GetParam().lines_before_relaunch);
-  EXPECT_TRUE(child_pid());
+  EXPECT_TRUE(state.child_pid());
 }
 
 INSTANTIATE_TEST_SUITE_P(Causes, ApplyFailure,
@@ -206,11 +199,14 @@ INSTANTIATE_TEST_SUITE_P(Causes, ApplyFailure,
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(UpdateSwap, ScriptThatCannotStartCountsAsFailure) {
-  FixtureEngine engine(R"([{"reply":"none"}])", "{}");
-  test::UseEngineDir use(engine.dir());
-  test::ScopedEnv node("ORVANE_NODE", engine.dir().string());  // a directory, not a program
+  auto& engine = use_engine(R"([{"reply":"none"}])", "{}");
+  auto not_a_program = context();
+  // The runtime is a directory, not a program.
+  not_a_program.search = [dir = engine.dir()] {
+    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
+  };
 
-  handle_update_exit(state);
+  handle_update_exit(not_a_program, state);
 
   const auto all = lines();
   ASSERT_EQ(all.size(), 5u);
@@ -219,12 +215,11 @@ TEST_F(UpdateSwap, ScriptThatCannotStartCountsAsFailure) {
   EXPECT_EQ(all[2], "[update] 换装失败 → 回滚并重启旧版");
   EXPECT_TRUE(all[3].starts_with("[update] apply-update --rollback 启动失败: ")) << all[3];
   EXPECT_TRUE(all[4].starts_with("[shell] engine spawn failed: ")) << all[4];
-  EXPECT_FALSE(child_pid());
+  EXPECT_FALSE(state.child_pid());
 }
 
 TEST_F(UpdateSwap, AScriptThatNeverEndsIsKilledAtTheLimitAndTheApplyCountsAsFailed) {
-  FixtureEngine engine(R"([{"reply":"none"}])", R"({"hang":["--apply"]})");
-  test::UseEngineDir use(engine.dir());
+  auto& engine = use_engine(R"([{"reply":"none"}])", R"({"hang":["--apply"]})");
   // Ten virtual minutes at no real cost, once the stuck script really runs;
   // past the limit time goes at a real pace again, for the rollback's script.
   test::VirtualClock fast;
@@ -234,7 +229,7 @@ TEST_F(UpdateSwap, AScriptThatNeverEndsIsKilledAtTheLimitAndTheApplyCountsAsFail
     if (fast.elapsed() > UPDATE_SCRIPT_LIMIT) std::this_thread::sleep_for(2ms);
   });
 
-  handle_update_exit(state);
+  handle_update_exit(context(fast), state);
 
   fast.on_sleep({});
   const auto all = lines();
@@ -253,16 +248,15 @@ TEST_F(UpdateSwap, AScriptThatNeverEndsIsKilledAtTheLimitAndTheApplyCountsAsFail
 }
 
 TEST_F(UpdateSwap, FailedCommitChangesNothingElse) {
-  test::LoopbackServer healthy(test::reply_healthy, AF_INET, 9876);
-  FixtureEngine engine(R"([{"reply":"none"}])", R"({"exit_codes":{"--commit":4}})");
-  test::UseEngineDir use(engine.dir());
+  test::LoopbackServer healthy(test::reply_healthy, AF_INET, port());
+  auto& engine = use_engine(R"([{"reply":"none"}])", R"({"exit_codes":{"--commit":4}})");
 
-  handle_update_exit(state);
+  handle_update_exit(context(), state);
 
   EXPECT_EQ(lines().back(), "[update] apply-update --commit 失败 code=4");
   EXPECT_EQ(lines().size(), 5u);
   ASSERT_TRUE(engine.wait_for("ready", 1));
-  EXPECT_EQ(child_pid(), engine.events("ready")[0].pid);
+  EXPECT_EQ(state.child_pid(), engine.events("ready")[0].pid);
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Start-up against the in-memory desktop, with real Engines on the real port.
+// Start-up against the in-memory desktop, with real Engines on a port of the test's own.
 #include "shell/setup_shell.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +11,8 @@
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_process.h"
 #include "engine/engine_state.h"
-#include "engine/service_status.h"
+#include "shell/service_status.h"
 #include "support/capture_log.h"
-#include "support/fixture_engine.h"
 #include "support/memory_shell_fixture.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
@@ -51,25 +50,31 @@ class SetupShell : public test::MemoryShellFixture {
  protected:
   void TearDown() override {
     // The threads that start-up began end before the next test: the monitor
-    // at the quit flag, the watch after its probes.
-    if (auto state = app->state().find<EngineState>()) {
+    // at the quit flag, the watch after its probes. The Engine is stopped
+    // only then, or a watch that has not yet seen it listen would probe on.
+    const auto state = app->state().find<EngineState>();
+    if (state) {
       state->shutting_down = true;
       EXPECT_TRUE(wait_until([&] { return state.use_count() <= 2; }));
-      CapturedLog quiet;
-      stop_engine(*state);
     }
     EXPECT_TRUE(wait_until([&] { return app.use_count() == 1; }));
+    if (state) {
+      CapturedLog quiet;
+      stop_engine(context(start_clock()), *state);
+    }
   }
 
-  std::shared_ptr<EngineState> start() {
-    EXPECT_TRUE(app->start({.setup = setup_shell}).ok());
+  std::shared_ptr<EngineState> start() { return start(context(start_clock())); }
+  std::shared_ptr<EngineState> start(const EngineContext& context) {
+    EXPECT_TRUE(app->start(hooks(context)).ok());
     return app->state().find<EngineState>();
   }
-
-  std::optional<std::uint32_t> child_pid(EngineState& state) {
-    std::lock_guard guard(state.lock);
-    return state.child ? std::optional(state.child->pid()) : std::nullopt;
+  static desktop::AppHooks hooks(const EngineContext& context) {
+    return {.setup = [context](const desktop::AppHandle& app) { return setup_shell_with(app, context); }};
   }
+
+  // The virtual clock when the test installed one, else the system's.
+  platform::Clock& start_clock() { return clock_ ? *clock_ : platform::clock(); }
 
   bool tooltip_set_to(const char* text) {
     return app->journal().wait_for(
@@ -79,26 +84,27 @@ class SetupShell : public test::MemoryShellFixture {
         10s);
   }
 
-  // Installed by tests that run in virtual time; it outlives the threads too.
+  // Emplaced by tests that run in virtual time; it outlives the threads too.
   std::optional<test::VirtualClock> clock_;
 };
 
 TEST_F(SetupShell, ReusesAListenerAndSpawnsNothing) {
-  SilentListener listener(9876);
+  SilentListener listener(port());
   ASSERT_TRUE(listener.bound());
   CapturedLog log;
 
   const auto state = start();
 
   ASSERT_TRUE(state);
-  EXPECT_FALSE(child_pid(*state));
-  EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] port 9876 already in use, reuse running engine (no spawn)"});
+  EXPECT_FALSE(state->child_pid());
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] port " + std::to_string(port()) +
+                                                  " already in use, reuse running engine (no spawn)"});
   // The watch sees the port open at its first probe and reloads the page.
   EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
 }
 
 TEST_F(SetupShell, BuildsTheTrayLast) {
-  SilentListener listener(9876);
+  SilentListener listener(port());
   CapturedLog log;
   start();
   const auto tray = app->tray_config(TRAY_ICON_ID);
@@ -110,10 +116,10 @@ TEST_F(SetupShell, BuildsTheTrayLast) {
 }
 
 TEST_F(SetupShell, ATrayThatCannotBeCreatedFailsStartUp) {
-  SilentListener listener(9876);
+  SilentListener listener(port());
   CapturedLog log;
   app->fail_tray_creation("no notification area");
-  const auto status = app->start({.setup = setup_shell});
+  const auto status = app->start(hooks(context(start_clock())));
   EXPECT_EQ(status.error(), "no notification area");
   // The watch is past its probe before the listener goes.
   EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
@@ -126,7 +132,7 @@ TEST_F(SetupShell, LaunchesTheEngineWhenThePortIsFree) {
   const auto state = start();
 
   ASSERT_TRUE(engine.wait_for("ready", 1));
-  EXPECT_EQ(child_pid(*state), engine.events("ready")[0].pid);
+  EXPECT_EQ(state->child_pid(), engine.events("ready")[0].pid);
   EXPECT_EQ(log.count_prefix("[shell] engine spawned pid="), 1u);
   EXPECT_TRUE(tooltip_set_to("Orvane 星禾引擎 · 服务运行中"));
   const auto requests = app->journal().requests();
@@ -135,14 +141,17 @@ TEST_F(SetupShell, LaunchesTheEngineWhenThePortIsFree) {
 
 TEST_F(SetupShell, AFailedLaunchDoesNotStopStartUp) {
   auto& engine = use_engine(R"([{"reply":"none"}])");
-  test::ScopedEnv node("ORVANE_NODE", engine.dir().string());
   auto& clock = clock_.emplace(1ms);
+  auto not_a_program = context(clock);
+  not_a_program.search = [dir = engine.dir()] {
+    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
+  };
   CapturedLog log;
 
-  const auto state = start();
+  const auto state = start(not_a_program);
 
   ASSERT_TRUE(state);
-  EXPECT_FALSE(child_pid(*state));
+  EXPECT_FALSE(state->child_pid());
   EXPECT_EQ(log.count_prefix("[shell] engine spawn failed: "), 1u);
   // Sixty probes, 500 ms apart, in virtual time; no reload since the port never opened.
   EXPECT_TRUE(tooltip_set_to("Orvane 星禾引擎 · 服务已停止"));

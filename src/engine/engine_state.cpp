@@ -1,0 +1,41 @@
+#include "engine/engine_state.h"
+
+#include <utility>
+
+namespace orvane {
+
+std::optional<std::uint32_t> EngineState::child_pid() {
+  std::lock_guard guard(lock_);
+  if (!child_) return std::nullopt;
+  return child_->pid();
+}
+
+void EngineState::store(platform::ChildProcess child) {
+  // Declared before the guard, so that the previous child is released after the lock is let go.
+  std::optional<platform::ChildProcess> previous(std::move(child));
+  std::lock_guard guard(lock_);
+  previous.swap(child_);
+}
+
+std::optional<platform::ChildProcess> EngineState::take() {
+  std::lock_guard guard(lock_);
+  return std::exchange(child_, std::nullopt);
+}
+
+std::optional<int> EngineState::take_if_ended() {
+  // The check and the emptying are one locked section, so that a child stored
+  // meanwhile by another thread is never mistaken for the one that ended.
+  std::optional<platform::ChildProcess> ended;
+  std::lock_guard guard(lock_);
+  if (!child_) return std::nullopt;
+  const auto code = child_->try_exit_code();
+  if (code) ended.swap(child_);
+  return code;
+}
+
+void EngineState::kill_while_held(const std::function<void(std::uint32_t)>& kill) {
+  std::lock_guard guard(lock_);
+  if (child_) kill(child_->pid());
+}
+
+}  // namespace orvane
