@@ -139,6 +139,8 @@ Section "Uninstall"
   Delete "$INSTDIR\Uninstall.exe"
   ; Only when empty: whatever the user put there stays.
   RMDir "$INSTDIR"
+  ; The per-user programs folder, which the install may have made, likewise.
+  RMDir "$LOCALAPPDATA\Programs"
 SectionEnd
 
 ; The web view's data (cache, cookies, site storage) goes only when the user
