@@ -45,54 +45,49 @@ struct MenuCase {
   std::vector<WebKitContextMenuAction> kept;
 };
 
-class EditingEntries : public testing::TestWithParam<MenuCase> {
- protected:
-  static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display"; }
-};
-
-TEST_P(EditingEntries, AreAllThatStays) {
-  WebKitContextMenu* menu = menu_of(GetParam().offered);
-  desktop::gtk::keep_editing_entries(menu);
-  EXPECT_EQ(entries_of(menu), GetParam().kept);
-  g_object_unref(menu);
-}
-
 // The menus WebKit builds for what lies under the pointer, in its own order.
-INSTANTIATE_TEST_SUITE_P(
-    WhatWebKitOffers, EditingEntries,
-    testing::Values(
-        MenuCase{
-            "PageBackground",
-            {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_STOP,
-             WEBKIT_CONTEXT_MENU_ACTION_RELOAD, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT},
-            {}},
-        MenuCase{"TextField",
-                 {WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING,
-                  WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_CUT,
-                  WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE,
-                  WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT, WEBKIT_CONTEXT_MENU_ACTION_DELETE, SEPARATOR,
-                  WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI, SEPARATOR,
-                  WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT},
-                 {WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE,
-                  SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}},
-        MenuCase{"SelectedText",
-                 {WEBKIT_CONTEXT_MENU_ACTION_COPY, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT},
-                 {WEBKIT_CONTEXT_MENU_ACTION_COPY}},
-        MenuCase{"Link",
-                 {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
-                  WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
-                  SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT},
-                 {}},
-        MenuCase{"Image",
-                 {WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW,
-                  WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK, WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD,
-                  WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD},
-                 {}},
-        MenuCase{"SeparatorsOnlyBetweenKeptEntries",
-                 {SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_COPY, SEPARATOR, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_RELOAD,
-                  SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, SEPARATOR},
-                 {WEBKIT_CONTEXT_MENU_ACTION_COPY, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}}),
-    [](const testing::TestParamInfo<MenuCase>& info) { return std::string(info.param.name); });
+TEST(EditingEntries, AreAllThatStaysOfWhatWebKitOffers) {
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr)) << "no display";
+  const MenuCase cases[] = {
+      MenuCase{
+          "PageBackground",
+          {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, WEBKIT_CONTEXT_MENU_ACTION_STOP,
+           WEBKIT_CONTEXT_MENU_ACTION_RELOAD, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT},
+          {}},
+      MenuCase{"TextField",
+               {WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING,
+                WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_CUT,
+                WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+                WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT, WEBKIT_CONTEXT_MENU_ACTION_DELETE, SEPARATOR,
+                WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI, SEPARATOR,
+                WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT},
+               {WEBKIT_CONTEXT_MENU_ACTION_CUT, WEBKIT_CONTEXT_MENU_ACTION_COPY, WEBKIT_CONTEXT_MENU_ACTION_PASTE,
+                SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}},
+      MenuCase{"SelectedText",
+               {WEBKIT_CONTEXT_MENU_ACTION_COPY, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT},
+               {WEBKIT_CONTEXT_MENU_ACTION_COPY}},
+      MenuCase{"Link",
+               {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW,
+                WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD,
+                SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT},
+               {}},
+      MenuCase{
+          "Image",
+          {WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK,
+           WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD},
+          {}},
+      MenuCase{"SeparatorsOnlyBetweenKeptEntries",
+               {SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_COPY, SEPARATOR, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_RELOAD,
+                SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL, SEPARATOR},
+               {WEBKIT_CONTEXT_MENU_ACTION_COPY, SEPARATOR, WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL}},
+  };
+  for (const MenuCase& c : cases) {
+    WebKitContextMenu* menu = menu_of(c.offered);
+    desktop::gtk::keep_editing_entries(menu);
+    EXPECT_EQ(entries_of(menu), c.kept) << c.name;
+    g_object_unref(menu);
+  }
+}
 
 // A right click in the window, as the user makes it.
 class WindowContextMenu : public testing::Test {
