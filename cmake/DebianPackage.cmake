@@ -46,6 +46,9 @@ system's Node.js.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The Engine runs on the system's Node.js (Debian 12 has 18).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs (>= 18)")
+# GdkPixbuf's SVG loader draws the tray icon at the sizes panels show; without
+# it the icon is the 16-pixel bitmap alone.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "librsvg2-common")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 

@@ -25,6 +25,9 @@ class App {
   virtual Status create_tray(TrayConfig config) { return Status::failure("no tray on this desktop: " + config.id); }
   // The tray icon with this identifier, or null.
   virtual TrayHandle tray(std::string_view id) = 0;
+  // Whether a notification area shows one of the application's tray icons;
+  // unknown while the desktop is still finding out. Event-loop thread only.
+  virtual TrayPresence tray_presence() { return TrayPresence::unknown; }
   // Asks the event loop to end the run; the process then ends with `code`.
   // Fails when the event loop is already gone.
   virtual Status request_exit(int code) = 0;
@@ -43,7 +46,7 @@ struct AppHooks {
   // an error ends the process.
   std::function<Status(const AppHandle&)> setup = {};
   // Called on the event-loop thread for every event of every window.
-  std::function<void(Window&, WindowEvent&)> on_window_event = {};
+  std::function<void(const AppHandle& app, Window& window, WindowEvent& event)> on_window_event = {};
   // Link clicks that ask for a new window open in the system's default handler.
   bool open_links_externally = false;
 };

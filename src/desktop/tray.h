@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/app_config.h"
@@ -41,6 +42,12 @@ struct TrayEvent {
 struct TrayConfig {
   std::string id;
   Icon icon;
+  // The same picture as SVG: where the desktop can draw it, panels get it at
+  // the sizes they show; empty, or where it cannot, `icon` alone.
+  std::string_view scalable_icon = {};
+  // The name of the same picture in the installed icon theme, used where the
+  // theme has it; empty for none.
+  std::string icon_name = {};
   std::string tooltip;
   std::vector<MenuEntry> menu;
   // Off: the menu opens on a right click only.
@@ -49,6 +56,10 @@ struct TrayConfig {
   std::function<void(const std::shared_ptr<App>& app, const std::string& item_id)> on_menu_event = {};
   std::function<void(const std::shared_ptr<App>& app, const TrayEvent& event)> on_tray_event = {};
 };
+
+// Whether the user can see a tray icon: a notification area shows it, none
+// does, or the desktop has not yet heard.
+enum class TrayPresence { unknown, shown, hidden };
 
 // A tray icon that exists; usable from any thread.
 class TrayIcon {

@@ -28,7 +28,8 @@ using WindowHandle = std::shared_ptr<Window>;
 // An event of a window, delivered on the event-loop thread.
 class WindowEvent {
  public:
-  enum class Kind { close_requested, focused, unfocused, moved, resized, destroyed };
+  // quit_requested: the user asked, from the window, for the whole application to end.
+  enum class Kind { close_requested, quit_requested, focused, unfocused, moved, resized, destroyed };
 
   explicit WindowEvent(Kind kind) : kind_(kind) {}
 

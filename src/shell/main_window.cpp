@@ -1,5 +1,7 @@
 #include "shell/main_window.h"
 
+#include "shell/tray_menu.h"
+
 namespace orvane {
 
 void show_main_window(const desktop::AppHandle& app) {
@@ -11,10 +13,16 @@ void show_main_window(const desktop::AppHandle& app) {
   (void)window->set_focus();
 }
 
-void handle_window_event(desktop::Window& window, desktop::WindowEvent& event) {
-  if (event.kind() != desktop::WindowEvent::Kind::close_requested) return;
-  (void)window.hide();
+void handle_window_event(const desktop::AppHandle& app, desktop::Window& window, desktop::WindowEvent& event) {
+  using Kind = desktop::WindowEvent::Kind;
+  if (event.kind() == Kind::quit_requested) return quit_shell(app);
+  if (event.kind() != Kind::close_requested) return;
+  // The window stays either way: hidden, or taken down with the rest by the exit.
   event.veto_close();
+  // A hidden window with no icon to bring it back would leave only a kill to end
+  // the Shell. While the desktop has not answered yet, hiding is the safe guess.
+  if (app->tray_presence() == desktop::TrayPresence::hidden) return quit_shell(app);
+  (void)window.hide();
 }
 
 void reload_page(desktop::Window& window) { (void)window.run_script("location.reload()"); }

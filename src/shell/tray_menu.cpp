@@ -9,6 +9,7 @@
 #include "shell/service_commands.h"
 #include "shell/service_status.h"
 #include "shell/shell_config.h"
+#include "shell/shell_resources.h"
 
 namespace orvane {
 namespace {
@@ -27,6 +28,13 @@ std::vector<MenuEntry> tray_menu_entries() {
   };
 }
 
+// The application icon as drawn, for panels that show icons larger than 16 px.
+std::string_view scalable_icon() {
+  for (const auto& file : shell_icon_files())
+    if (file.path == "orvane.svg") return file.bytes;
+  return {};
+}
+
 }  // namespace
 
 desktop::Status build_tray(const desktop::AppHandle& app, const EngineContext& context) {
@@ -34,6 +42,9 @@ desktop::Status build_tray(const desktop::AppHandle& app, const EngineContext& c
   return app->create_tray({
       .id = TRAY_ICON_ID,
       .icon = config.window_icon,
+      .scalable_icon = scalable_icon(),
+      // The name the installed packages give the application icon in the hicolor theme.
+      .icon_name = "orvane",
       .tooltip = config.windows.front().title,
       .menu = tray_menu_entries(),
       .menu_on_left_click = false,

@@ -61,6 +61,10 @@ TEST_F(TrayMenu, IsBuiltAsTheProductDescribesIt) {
   EXPECT_FALSE(tray->menu_on_left_click);
   EXPECT_EQ(tray->icon.size, 16);
   EXPECT_EQ(tray->icon.rgba, ShellConfig{}.window_icon.rgba);
+  // Drawn larger where the desktop can: the picture itself, and its name in the installed theme.
+  EXPECT_TRUE(tray->scalable_icon.starts_with("<svg") || tray->scalable_icon.starts_with("<?xml"))
+      << tray->scalable_icon.substr(0, 40);
+  EXPECT_EQ(tray->icon_name, "orvane");
   EXPECT_EQ(tray->menu, (std::vector<MenuEntry>{
                             MenuEntry::item("show", "显示主窗口"),
                             MenuEntry::separator(),

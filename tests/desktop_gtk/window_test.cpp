@@ -1,6 +1,7 @@
 // The GTK window of the desktop on a real X server (Xvfb): how it opens, how a
-// close request hides it while a tray icon can bring it back and minimises it
-// otherwise, and requests made from a worker thread.
+// close request hides it while a tray icon can bring it back and quits the
+// Shell otherwise, how hiding minimises where no tray icon shows, Ctrl+Q, and
+// requests made from a worker thread.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -122,6 +123,45 @@ TEST(GtkWindowLoad, ReloadAfterAFailedLoadAsksForTheAddressAgain) {
   EXPECT_EQ(host.eval("return document.body.textContent.startsWith('fixture engine');"), "true");
 }
 
+TEST_F(GtkWindow, CloseRequestWhereNoTrayShowsQuitsWithStatusZero) {
+  const unsigned long window = shown_window();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(tray_becomes("hidden"));
+  ASSERT_TRUE(request_close(window));
+  const auto status = host.wait_for_exit();
+  ASSERT_TRUE(status) << "the host still runs";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+}
+
+// Ctrl+Q quits whether or not a tray icon could bring the window back, even
+// with the keyboard in a text field of the page.
+class GtkWindowQuitKey : public GtkWindow, public testing::WithParamInterface<bool> {};
+
+TEST_P(GtkWindowQuitKey, CtrlQQuitsWithStatusZeroAndPlainQReachesThePage) {
+  const unsigned long window = shown_window();
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(GetParam() ? show_tray() : tray_becomes("hidden"));
+  ASSERT_EQ(host.eval("const field = document.createElement('input'); field.id = 'field';"
+                      "document.body.append(field); field.focus(); return 1;"),
+            "1");
+  ASSERT_TRUE(host.request("focus", "done focus"));
+  ASSERT_TRUE(wait_until([&] { return x.has_focus(window); }));
+
+  x.press_keys({"q"});
+  EXPECT_TRUE(wait_until([&] { return host.eval("return document.getElementById('field').value;") == "\"q\""; }))
+      << "the page did not get a plain q";
+  EXPECT_TRUE(host.running());
+
+  x.press_keys({"Control_L", "q"});
+  EXPECT_TRUE(host.wait_for_line("event quit_requested"));
+  const auto status = host.wait_for_exit();
+  ASSERT_TRUE(status) << "the host still runs";
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
+}
+
+INSTANTIATE_TEST_SUITE_P(Tray, GtkWindowQuitKey, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Shown" : "NotShown"; });
+
 TEST_F(GtkWindow, ExitRequestEndsTheProcessWithItsCode) {
   ASSERT_NE(shown_window(), 0u);
   host.send("exit 7");
@@ -142,10 +182,9 @@ class GtkWindowManaged : public GtkWindow {
     return wait_until([&] { return x.wm_state(window) == WmState::normal; });
   }
 
-  // Sends a close request and waits until the window is in one of `outcomes` and off screen.
-  bool close_leaves(unsigned long window, std::initializer_list<WmState> outcomes) {
-    const auto before = host.lines_with("event close_requested vetoed").size();
-    if (!request_close(window) || !host.wait_for_line("event close_requested vetoed", before + 1)) return false;
+  // Asks the backend to hide the window and waits until the window is in one of `outcomes` and off screen.
+  bool hide_leaves(unsigned long window, std::initializer_list<WmState> outcomes) {
+    if (!host.request("hide", "done hide")) return false;
     const auto in_outcomes = [&] {
       return std::find(outcomes.begin(), outcomes.end(), x.wm_state(window)) != outcomes.end();
     };
@@ -161,33 +200,39 @@ class GtkWindowManaged : public GtkWindow {
   std::unique_ptr<test::LineProcess> window_manager;
 };
 
-TEST_F(GtkWindowManaged, CloseRequestMinimisesWhileNoTrayShowsAndHidesWhileOneDoes) {
+TEST_F(GtkWindowManaged, HidingMinimisesWhileNoTrayShowsAndHidesWhileOneDoes) {
   const unsigned long window = shown_window();
   ASSERT_NE(window, 0u);
   ASSERT_TRUE(manage(window)) << "the window manager did not take the window";
   ASSERT_TRUE(tray_becomes("hidden"));
 
   // Nothing could bring a hidden window back: it goes to the taskbar instead.
-  EXPECT_TRUE(close_leaves(window, {WmState::iconic})) << "not minimised";
+  EXPECT_TRUE(hide_leaves(window, {WmState::iconic})) << "not minimised";
   EXPECT_TRUE(host.running());
   ASSERT_TRUE(restore(window, "unminimize"));
 
   // A panel comes later; from then on the window hides.
   ASSERT_TRUE(show_tray());
-  EXPECT_TRUE(close_leaves(window, {WmState::withdrawn, WmState::unset})) << "not hidden";
+  EXPECT_TRUE(hide_leaves(window, {WmState::withdrawn, WmState::unset})) << "not hidden";
   ASSERT_TRUE(restore(window, "show"));
 
   // The panel goes: back to minimising.
   ASSERT_TRUE(watcher.set_host(false));
   ASSERT_TRUE(tray_becomes("hidden"));
-  EXPECT_TRUE(close_leaves(window, {WmState::iconic})) << "not minimised once the panel left";
+  EXPECT_TRUE(hide_leaves(window, {WmState::iconic})) << "not minimised once the panel left";
   ASSERT_TRUE(restore(window, "unminimize"));
 
   // An X11 system tray that takes the fallback icon brings it back as well.
   test::LineProcess x_tray({ORVANE_X_TRAY_OWNER});
   ASSERT_TRUE(x_tray.wait_for_line("ready"));
   ASSERT_TRUE(tray_becomes("shown"));
-  EXPECT_TRUE(close_leaves(window, {WmState::withdrawn, WmState::unset})) << "not hidden with the X11 tray";
+  EXPECT_TRUE(hide_leaves(window, {WmState::withdrawn, WmState::unset})) << "not hidden with the X11 tray";
+  // A close request is the user's: with the X11 tray showing the icon it hides as well.
+  ASSERT_TRUE(restore(window, "show"));
+  ASSERT_TRUE(request_close(window));
+  EXPECT_TRUE(host.wait_for_line("event close_requested vetoed"));
+  EXPECT_TRUE(wait_until([&] { return !x.viewable(window); })) << "not hidden on close with the X11 tray";
+  EXPECT_TRUE(host.running());
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 // The tray as a StatusNotifierItem: registration with the watcher, the item's
 // properties, tooltip changes and the clicks hosts report.
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 #include "desktop_gtk_tray/tray_fixture.h"
+#include "support/temp_dir.h"
 
 namespace orvane::test {
 namespace {
@@ -88,6 +91,78 @@ TEST_F(SniItemTest, IconPixmapIsArgbInNetworkByteOrder) {
   const std::size_t offset = (9 * 16 + 5) * 4;
   EXPECT_EQ(std::vector<guint8>(data + offset, data + offset + 4), (std::vector<guint8>{0xCD, 5, 9, 0xAB}));
   g_variant_unref(bytes);
+}
+
+// Each pixmap's size, and whether its corner is clear and its middle opaque
+// (a picture rather than an empty or solid square).
+struct PixmapShape {
+  int width;
+  int height;
+  bool bytes_fit;
+  bool corner_clear;
+  bool middle_opaque;
+  bool operator==(const PixmapShape&) const = default;
+};
+
+std::vector<PixmapShape> shapes_of(const Variant& pixmaps) {
+  std::vector<PixmapShape> shapes;
+  for (gsize i = 0; pixmaps && i < g_variant_n_children(pixmaps.get()); ++i) {
+    gint32 width = 0, height = 0;
+    GVariant* bytes = nullptr;
+    g_variant_get_child(pixmaps.get(), i, "(ii@ay)", &width, &height, &bytes);
+    gsize size = 0;
+    const auto* argb = static_cast<const guint8*>(g_variant_get_fixed_array(bytes, &size, 1));
+    const bool fit = width > 0 && size == static_cast<gsize>(width) * static_cast<gsize>(height) * 4;
+    const std::size_t middle = (static_cast<std::size_t>(height / 2) * static_cast<std::size_t>(width) + width / 2) * 4;
+    shapes.push_back({width, height, fit, fit && argb[0] == 0, fit && argb[middle] == 0xFF});
+    g_variant_unref(bytes);
+  }
+  return shapes;
+}
+
+TEST_F(SniItemTest, ASvgIconIsOfferedAtThePanelSizes) {
+  ASSERT_TRUE(watcher_.start());
+  ASSERT_TRUE(start_host({"--scalable", ORVANE_SOURCE_DIR "/resources/icons/orvane.svg"}));
+  std::vector<PixmapShape> expected;
+  for (const int size : {16, 22, 24, 32, 48, 64}) expected.push_back({size, size, true, true, true});
+  EXPECT_EQ(shapes_of(item_property("IconPixmap")), expected);
+}
+
+TEST_F(SniItemTest, AnSvgThatCannotBeDrawnLeavesTheBitmap) {
+  ASSERT_TRUE(watcher_.start());
+  const TempDir dir;
+  const auto broken = dir.path() / "broken.svg";
+  std::ofstream(broken) << "<svg xmlns=\"http://www.w3.org/2000/svg\"";
+  ASSERT_TRUE(start_host({"--scalable", broken.string()}));
+  const auto shapes = shapes_of(item_property("IconPixmap"));
+  ASSERT_EQ(shapes.size(), 1u);
+  EXPECT_EQ(shapes[0].width, 16);
+  EXPECT_TRUE(shapes[0].bytes_fit);
+}
+
+// The icon name goes to panels only where the installed theme can give them the icon.
+TEST_F(SniItemTest, TheIconNameIsOfferedOnlyWhereTheThemeHasIt) {
+  ASSERT_TRUE(watcher_.start());
+  const TempDir data;
+  // Where the installed packages put the icon: the fallback theme every icon theme falls back to.
+  const auto hicolor = data.path() / "icons" / "hicolor";
+  std::filesystem::create_directories(hicolor / "32x32" / "apps");
+  std::filesystem::copy_file(ORVANE_SOURCE_DIR "/resources/icons/orvane-32.png",
+                             hicolor / "32x32" / "apps" / "orvane.png");
+  std::ofstream(hicolor / "index.theme")
+      << "[Icon Theme]\nName=Hicolor\nDirectories=32x32/apps\n\n[32x32/apps]\nSize=32\nType=Fixed\n";
+  const std::string themes = "XDG_DATA_DIRS=" + data.path().string();
+  struct Case {
+    const char* name;
+    std::vector<std::string> env;
+    const char* expected;
+  };
+  for (const Case& c : {Case{"orvane", {themes}, "orvane"}, Case{"orvane-nowhere", {themes}, ""},
+                        Case{"orvane", {"XDG_DATA_DIRS=" + (data.path() / "none").string()}, ""}}) {
+    ASSERT_TRUE(start_host({"--icon-name", c.name}, c.env)) << transcript();
+    EXPECT_EQ(string_of(item_property("IconName")), c.expected) << c.name << " with " << c.env.front();
+    host_.reset();
+  }
 }
 
 TEST_F(SniItemTest, TooltipChangeIsAnnouncedAndReadBack) {

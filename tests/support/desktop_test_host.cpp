@@ -10,15 +10,22 @@
 //                                      world; "result TAG JSON" or "error TAG MESSAGE"
 //   exit CODE                          requests the exit; "failed exit: ERROR" if refused
 //   presence                           "presence shown" while a notification area shows
-//                                      the tray icon, else "presence hidden"
+//                                      the tray icon, "presence hidden" while none does,
+//                                      "presence unknown" until the desktop knows
 // End of input exits with code 0. Events are lines on standard output too:
 //   ready                              setup ran, the tray icon exists
 //   menu ITEM_ID                       a tray menu item was chosen
 //   tray_event KIND BUTTON STATE       the pointer did something over the tray icon
 //   loaded URI                         a load finished
 //   event close_requested vetoed|allowed
+//   event quit_requested               Ctrl+Q in the window
+// Window events go to the Shell's own handler: a close request quits (exit 0)
+// where no notification area shows the tray icon, and so does Ctrl+Q.
 //   bridge PAGE_URL LABEL REQUEST => REPLY
 //   open_url URL                       the bridge opened URL (nothing really opens)
+//   context_menu [ENTRY...]            a context menu is about to open with these entries
+//                                      (cut, copy, paste, select_all, "-" for a separator,
+//                                      action:N for others); none: it does not open
 #include <webkit2/webkit2.h>
 
 #include <cstdio>
@@ -88,12 +95,13 @@ void report(const std::string& command, const Status& status) {
 }
 
 void report_presence(desktop::App& app) {
-  bool shown = false;
+  auto presence = desktop::TrayPresence::unknown;
   (void)desktop::gtk::run_on_ui_thread([&] {
-    shown = desktop::gtk::tray_shown(app);
+    presence = app.tray_presence();
     return Status::success();
   });
-  say(shown ? "presence shown" : "presence hidden");
+  static const char* names[] = {"unknown", "shown", "hidden"};
+  say(std::string("presence ") + names[static_cast<int>(presence)]);
 }
 
 void obey(const desktop::AppHandle& app, desktop::Window& window, const std::string& line) {
@@ -170,15 +178,41 @@ Status set_up(const desktop::AppHandle& app) {
   return Status::success();
 }
 
-void on_window_event(desktop::Window& window, desktop::WindowEvent& event) {
-  handle_window_event(window, event);
-  if (event.kind() == desktop::WindowEvent::Kind::close_requested)
+void on_window_event(const desktop::AppHandle& app, desktop::Window& window, desktop::WindowEvent& event) {
+  using Kind = desktop::WindowEvent::Kind;
+  // Said first: the Shell's handler may end the process.
+  if (event.kind() == Kind::quit_requested) say("event quit_requested");
+  handle_window_event(app, window, event);
+  if (event.kind() == Kind::close_requested)
     say(std::string("event close_requested ") + (event.close_vetoed() ? "vetoed" : "allowed"));
 }
 
 bool record_open_url(const std::string& url) {
   say("open_url " + url);
   return true;
+}
+
+std::string context_entry_name(WebKitContextMenuItem* item) {
+  if (webkit_context_menu_item_is_separator(item)) return "-";
+  switch (const auto action = webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+      return "cut";
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+      return "copy";
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+      return "paste";
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+      return "select_all";
+    default:
+      return "action:" + std::to_string(static_cast<int>(action));
+  }
+}
+
+void report_context_menu(WebKitContextMenu* menu) {
+  std::string line = "context_menu";
+  for (GList* link = webkit_context_menu_get_items(menu); link != nullptr; link = link->next)
+    line += " " + context_entry_name(static_cast<WebKitContextMenuItem*>(link->data));
+  say(line);
 }
 
 void report_bridge(const desktop::bridge::Sender& sender, std::string_view request, const std::string& reply) {
@@ -199,7 +233,8 @@ int main(int argc, char** argv) {
   config.windows.front().url = argv[1];
   desktop::AppHooks hooks{.setup = set_up, .on_window_event = on_window_event, .open_links_externally = true};
   const Status failure = desktop::gtk::run_application(
-      config, std::move(hooks), {.open_url = record_open_url, .on_bridge_request = report_bridge});
+      config, std::move(hooks),
+      {.open_url = record_open_url, .on_bridge_request = report_bridge, .on_context_menu = report_context_menu});
   std::fprintf(stderr, "failed to run the application: %s\n", failure.error().c_str());
   return 1;
 }

@@ -5,14 +5,18 @@
 // "event <kind> <button> <state>", "presence <hidden|sni|xembed>", "tooltip-set".
 // Standard input, one command a line: "tooltip <text>", "presence", "quit", and
 // "create" when started with --deferred (the tray is then made on command only).
-// The icon is 16x16 with pixel (x, y) = RGBA (x, y, 0xAB, 0xCD).
+// The icon is 16x16 with pixel (x, y) = RGBA (x, y, 0xAB, 0xCD); with
+// --scalable FILE the tray also gets FILE's SVG, and with --icon-name NAME that
+// theme icon name.
 #include <gtk/gtk.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 
@@ -27,6 +31,9 @@ using orvane::desktop::TrayEvent;
 using orvane::desktop::gtk::NotifyIcon;
 
 struct Host {
+  bool deferred = false;
+  std::string scalable_icon;
+  std::string icon_name;
   GMainLoop* loop = nullptr;
   std::unique_ptr<NotifyIcon> tray;
   int exit_code = 0;
@@ -74,8 +81,11 @@ std::string event_line(const TrayEvent& event) {
 
 void create_tray(Host& host) {
   std::string error;
+  TrayConfig config = shell_tray_config();
+  config.scalable_icon = host.scalable_icon;
+  config.icon_name = host.icon_name;
   host.tray =
-      NotifyIcon::create(shell_tray_config(), "Orvane",
+      NotifyIcon::create(config, "Orvane",
                          {.menu_chosen = [](const std::string& id) { say("menu " + id); },
                           .pointer = [](const TrayEvent& event) { say(event_line(event)); },
                           .presence_changed = [](NotifyIcon::Presence p) { say("presence " + presence_name(p)); }},
@@ -130,14 +140,22 @@ void read_commands(Host* host) {
 int main(int argc, char** argv) {
   // Without a display the tray still speaks D-Bus; only the XEmbed fallback needs GTK.
   gtk_init_check(&argc, &argv);
-  const bool deferred = argc > 1 && std::strcmp(argv[1], "--deferred") == 0;
+  Host host;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--deferred") host.deferred = true;
+    if (argument == "--scalable" && i + 1 < argc) {
+      std::ifstream file(argv[++i], std::ios::binary);
+      host.scalable_icon = (std::ostringstream() << file.rdbuf()).str();
+    }
+    if (argument == "--icon-name" && i + 1 < argc) host.icon_name = argv[++i];
+  }
   // Owned by this thread for the whole run: g_main_context_invoke from the
   // reader then always queues, where it would otherwise run the command in the
   // reader's thread whenever the loop is not iterating (before it starts, after it ends).
   g_main_context_acquire(g_main_context_default());
-  Host host;
   host.loop = g_main_loop_new(nullptr, FALSE);
-  if (!deferred) create_tray(host);
+  if (!host.deferred) create_tray(host);
   if (host.exit_code == 0) {
     std::thread(read_commands, &host).detach();
     g_main_loop_run(host.loop);

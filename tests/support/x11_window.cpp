@@ -3,8 +3,10 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <stdexcept>
+#include <vector>
 
 namespace orvane::test {
 namespace {
@@ -135,6 +137,21 @@ bool XServer::has_focus(unsigned long window) const {
 
 std::pair<int, int> XServer::screen_size() const {
   return {DisplayWidth(display_, DefaultScreen(display_)), DisplayHeight(display_, DefaultScreen(display_))};
+}
+
+void XServer::press_keys(std::initializer_list<const char*> keysyms) const {
+  std::vector<KeyCode> codes;
+  for (const char* name : keysyms) codes.push_back(XKeysymToKeycode(display_, XStringToKeysym(name)));
+  for (const KeyCode code : codes) XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  for (auto code = codes.rbegin(); code != codes.rend(); ++code) XTestFakeKeyEvent(display_, *code, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void XServer::click(int x, int y, unsigned int button) const {
+  XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
+  XTestFakeButtonEvent(display_, button, True, CurrentTime);
+  XTestFakeButtonEvent(display_, button, False, CurrentTime);
+  XSync(display_, False);
 }
 
 }  // namespace orvane::test

@@ -4,6 +4,7 @@
 
 #include <sys/types.h>
 
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -46,6 +47,12 @@ class XServer {
   // True while the keyboard focus is in the window or one of its children.
   bool has_focus(unsigned long window) const;
   std::pair<int, int> screen_size() const;
+
+  // Presses the keys named by `keysyms` ("Control_L", "q") in order and releases
+  // them in reverse, as the keyboard would; the focused window gets them.
+  void press_keys(std::initializer_list<const char*> keysyms) const;
+  // Moves the pointer to (x, y) on the screen and presses and releases `button` there.
+  void click(int x, int y, unsigned int button) const;
 
  private:
   std::optional<unsigned long> cardinal(unsigned long window, const char* property) const;

@@ -35,6 +35,12 @@ gboolean show_error_page(WebKitWebView* view, WebKitLoadEvent, gchar* failing_ur
   return TRUE;
 }
 
+// Ctrl+Q with no other modifier; Caps Lock and Num Lock do not count.
+bool is_quit_key(const GdkEventKey& key) {
+  const auto modifiers = key.state & gtk_accelerator_get_default_mod_mask();
+  return modifiers == GDK_CONTROL_MASK && gdk_keyval_to_lower(key.keyval) == GDK_KEY_q;
+}
+
 }  // namespace
 
 AppWindow::AppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event)
@@ -42,6 +48,8 @@ AppWindow::AppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf*
   place(config, icon);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  // On the window, which hears keys before its web view: Ctrl+Q works even in a text field.
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   g_signal_connect(view_, "load-failed", G_CALLBACK(show_error_page), nullptr);
   if (!config.url.empty()) webkit_web_view_load_uri(view_, config.url.c_str());
@@ -120,6 +128,14 @@ gboolean AppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
   WindowEvent event(WindowEvent::Kind::close_requested);
   if (window.on_event_) window.on_event_(window, event);
   return event.close_vetoed();  // TRUE keeps the window
+}
+
+gboolean AppWindow::on_key_press(GtkWidget*, GdkEventKey* key, gpointer self) {
+  if (!is_quit_key(*key)) return FALSE;
+  auto& window = *static_cast<AppWindow*>(self);
+  WindowEvent event(WindowEvent::Kind::quit_requested);
+  if (window.on_event_) window.on_event_(window, event);
+  return TRUE;  // the page never sees the keystroke it would not expect to get
 }
 
 void AppWindow::on_destroy(GtkWidget*, gpointer self) {

@@ -45,6 +45,7 @@ class AppWindow final : public Window {
   Status act(const Action& action);
   void place(const WindowConfig& config, GdkPixbuf* icon);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
+  static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
 
   const std::string label_;

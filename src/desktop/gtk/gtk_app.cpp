@@ -38,6 +38,7 @@ class TrayIconHandle final : public TrayIcon {
 
   // Event-loop thread only.
   bool shown() const { return icon_ && icon_->shown(); }
+  bool settled() const { return icon_ && icon_->settled(); }
   void remove() { icon_.reset(); }
 
  private:
@@ -71,12 +72,14 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
     return found == trays_.end() ? nullptr : found->second;
   }
 
-  // True while a notification area shows one of our icons; event-loop thread only.
-  bool tray_shown() {
+  TrayPresence tray_presence() override {
     std::lock_guard lock(mutex_);
-    for (const auto& [id, icon] : trays_)
-      if (icon->shown()) return true;
-    return false;
+    bool waiting = false;
+    for (const auto& [id, icon] : trays_) {
+      if (icon->shown()) return TrayPresence::shown;
+      waiting = waiting || !icon->settled();
+    }
+    return waiting ? TrayPresence::unknown : TrayPresence::hidden;
   }
 
   Status request_exit(int code) override {
@@ -90,18 +93,18 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
 
   // Opens one window of the table; event-loop thread only.
   Status open_window(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon,
-                     AppWindow::EventHandler on_event) {
+                     const decltype(AppHooks::on_window_event)& on_event) {
     if (window(config.label)) {
       g_object_ref_sink(view);
       g_object_unref(view);
       return Status::failure("two windows are labelled \"" + config.label + "\"");
     }
     // Built outside the lock: its signals may reach handlers that look windows up.
-    auto opened = std::make_shared<AppWindow>(config, view, icon, std::move(on_event));
+    auto opened = std::make_shared<AppWindow>(config, view, icon, window_handler(on_event));
     // A hidden window with no tray icon to bring it back would be lost to the user.
     opened->hide_only_while([self = weak_from_this()] {
       const auto app = self.lock();
-      return app && app->tray_shown();
+      return app && app->tray_presence() == TrayPresence::shown;
     });
     std::lock_guard lock(mutex_);
     windows_.emplace(config.label, std::move(opened));
@@ -125,6 +128,15 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   int exit_code() const { return exit_code_; }
 
  private:
+  // A window's events reach the application's handler, which holds the
+  // application only while it runs.
+  AppWindow::EventHandler window_handler(const decltype(AppHooks::on_window_event)& on_event) {
+    if (!on_event) return {};
+    return [self = weak_from_this(), on_event](Window& window, WindowEvent& event) {
+      if (const auto app = self.lock()) on_event(app, window, event);
+    };
+  }
+
   // The icon's events reach the application's handlers; the handlers hold
   // the application only while they run.
   NotifyIcon::Handlers tray_handlers(const TrayConfig& config) {
@@ -156,6 +168,7 @@ struct Startup {
   std::shared_ptr<GtkApp> app;
   std::shared_ptr<BridgeWorker> bridge;
   WebKitWebContext* context;
+  ContextMenuObserver on_context_menu;
 };
 
 [[noreturn]] void end_process(int code) {
@@ -195,6 +208,7 @@ Status open_windows(Startup& startup) {
   Status result = Status::success();
   for (const auto& config : startup.config.windows) {
     WebKitWebView* view = new_web_view(startup.context);
+    trim_context_menus(view, startup.on_context_menu);
     install_page_bridge(view, config.label, startup.bridge, startup.hooks.open_links_externally);
     // Before the window's own error page: see guard_navigation.
     guard_window_page(view, config, startup);
@@ -252,7 +266,8 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
       .hooks = std::move(hooks),
       .app = std::make_shared<GtkApp>(loop, config.identity.product_name),
       .bridge = std::make_shared<BridgeWorker>(config, services_for(options), std::move(options.on_bridge_request)),
-      .context = context};
+      .context = context,
+      .on_context_menu = std::move(options.on_context_menu)};
   g_idle_add(start, &startup);
   g_main_loop_run(loop);
   end_ui_thread();
@@ -264,11 +279,6 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
 WebKitWebView* web_view_of(Window& window) {
   auto* gtk_window = dynamic_cast<AppWindow*>(&window);
   return gtk_window ? gtk_window->web_view() : nullptr;
-}
-
-bool tray_shown(App& app) {
-  auto* gtk_app = dynamic_cast<GtkApp*>(&app);
-  return gtk_app != nullptr && gtk_app->tray_shown();
 }
 
 }  // namespace gtk

@@ -1,6 +1,5 @@
 // What the GTK backend offers beyond the facility's interface: its run with
-// replaced services, its windows' web views and whether its tray shows (for
-// test programs).
+// replaced services and its windows' web views (for test programs).
 #pragma once
 
 #include <webkit2/webkit2.h>
@@ -10,6 +9,7 @@
 
 #include "desktop/app.h"
 #include "desktop/gtk/bridge_worker.h"
+#include "desktop/gtk/context_menu.h"
 
 namespace orvane::desktop::gtk {
 
@@ -18,6 +18,8 @@ struct BackendOptions {
   std::function<bool(const std::string& url)> open_url = {};
   // Told of every decided bridge request.
   BridgeObserver on_bridge_request = {};
+  // Told of every context menu about to open, as the user would see it.
+  ContextMenuObserver on_context_menu = {};
 };
 
 // run_application with the options above.
@@ -26,10 +28,5 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
 // The web view of a window of this backend; null for another window or one
 // that is gone. Event-loop thread only.
 WebKitWebView* web_view_of(Window& window);
-
-// True while a notification area shows one of the application's tray icons,
-// which is when hiding a window hides it rather than minimising it; false for
-// another backend's application. Event-loop thread only.
-bool tray_shown(App& app);
 
 }  // namespace orvane::desktop::gtk

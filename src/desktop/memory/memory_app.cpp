@@ -81,7 +81,7 @@ bool MemoryApp::deliver_window_event(const std::string& label, WindowEvent::Kind
   const auto target = window(label);
   if (!target || !hooks_.on_window_event) return false;
   WindowEvent event(kind);
-  hooks_.on_window_event(*target, event);
+  hooks_.on_window_event(shared_from_this(), *target, event);
   return event.close_vetoed();
 }
 
@@ -92,6 +92,16 @@ Status MemoryApp::create_tray(TrayConfig config) {
   trays_[config.id] = std::make_shared<MemoryTray>(config.id, journal_);
   tray_configs_[config.id] = std::move(config);
   return Status::success();
+}
+
+void MemoryApp::set_tray_presence(TrayPresence presence) {
+  std::lock_guard lock(mutex_);
+  tray_presence_ = presence;
+}
+
+TrayPresence MemoryApp::tray_presence() {
+  std::lock_guard lock(mutex_);
+  return tray_presence_;
 }
 
 void MemoryApp::deliver_menu_event(const std::string& id, const std::string& item_id) {

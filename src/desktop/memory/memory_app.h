@@ -57,6 +57,9 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
   void deliver_tray_event(const std::string& id, const TrayEvent& event);
   // The configuration a tray icon was created with.
   std::optional<TrayConfig> tray_config(const std::string& id) const;
+  // Sets what tray_presence answers from now on, as a notification area
+  // appearing, leaving or answering late would.
+  void set_tray_presence(TrayPresence presence);
   // Makes the next create_tray fail with `error`, as a desktop without a tray would.
   void fail_tray_creation(std::string error);
   // Blocks until an exit is requested and gives its code.
@@ -70,6 +73,7 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
   WindowHandle window(std::string_view label) override;
   Status create_tray(TrayConfig config) override;
   TrayHandle tray(std::string_view id) override;
+  TrayPresence tray_presence() override;
   Status request_exit(int code) override;
 
  private:
@@ -82,6 +86,7 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
   std::map<std::string, TrayHandle, std::less<>> trays_;
   std::map<std::string, TrayConfig, std::less<>> tray_configs_;
   std::string tray_failure_;
+  TrayPresence tray_presence_ = TrayPresence::shown;
   std::optional<int> exit_code_;
   bool loop_ended_ = false;
 };

@@ -59,4 +59,20 @@ HICON icon_from_rgba(const Icon& icon) {
   return result;
 }
 
+HICON program_small_icon(UINT dpi) {
+  const int width = ::GetSystemMetricsForDpi(SM_CXSMICON, dpi);
+  const int height = ::GetSystemMetricsForDpi(SM_CYSMICON, dpi);
+  const HINSTANCE program = ::GetModuleHandleW(nullptr);
+  HICON icon = nullptr;
+  // Scaling down from the next larger image stays sharp where stretching a
+  // smaller one would blur. It lives in the common controls, looked up by name:
+  // MinGW's import library lacks it.
+  using ScaleDown = HRESULT(WINAPI*)(HINSTANCE, PCWSTR, int, int, HICON*);
+  static const auto scale_down = reinterpret_cast<ScaleDown>(
+      reinterpret_cast<void*>(::GetProcAddress(::LoadLibraryW(L"comctl32.dll"), "LoadIconWithScaleDown")));
+  if (scale_down != nullptr && SUCCEEDED(scale_down(program, MAKEINTRESOURCEW(1), width, height, &icon))) return icon;
+  // Without it, the system picks the nearest image and stretches it.
+  return static_cast<HICON>(::LoadImageW(program, MAKEINTRESOURCEW(1), IMAGE_ICON, width, height, LR_DEFAULTCOLOR));
+}
+
 }  // namespace orvane::desktop::win32

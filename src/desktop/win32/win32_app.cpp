@@ -80,7 +80,7 @@ Status Win32App::start(AppHooks hooks) {
 Status Win32App::open_window(const WindowConfig& config, const AppHooks& hooks) {
   if (window(config.label)) return Status::failure("two windows are labelled \"" + config.label + "\"");
   std::string error;
-  auto opened = AppWindow::create(config, small_icon_, hooks.on_window_event, error);
+  auto opened = AppWindow::create(config, small_icon_, window_handler(hooks.on_window_event), error);
   if (!opened) return Status::failure(error);
   auto outcome = std::make_shared<std::optional<Status>>();
   // This backend serves no local content: the window's own origin is all its page has. Links
@@ -179,10 +179,27 @@ TrayHandle Win32App::tray(std::string_view id) {
   return found == trays_.end() ? nullptr : found->second;
 }
 
+TrayPresence Win32App::tray_presence() {
+  // The notification area answers each add at once: nothing is ever left unknown.
+  std::lock_guard lock(mutex_);
+  for (const auto& [id, icon] : trays_)
+    if (icon->shown()) return TrayPresence::shown;
+  return TrayPresence::hidden;
+}
+
 Status Win32App::request_exit(int code) {
   // The loop ends once the posted request is dispatched, after the caller's handler returns.
   if (post_to_ui_thread([code] { ::PostQuitMessage(code); })) return Status::success();
   return Status::failure("the event loop has ended");
+}
+
+// A window's events reach the application's handler, which holds the
+// application only while it runs.
+AppWindow::EventHandler Win32App::window_handler(const decltype(AppHooks::on_window_event)& on_event) {
+  if (!on_event) return {};
+  return [self = weak_from_this(), on_event](Window& window, WindowEvent& event) {
+    if (const auto app = self.lock()) on_event(app, window, event);
+  };
 }
 
 // The icon's events reach the application's handlers; the handlers hold the

@@ -47,12 +47,14 @@ class Win32App final : public App, public std::enable_shared_from_this<Win32App>
   WindowHandle window(std::string_view label) override;
   Status create_tray(TrayConfig config) override;
   TrayHandle tray(std::string_view id) override;
+  TrayPresence tray_presence() override;
   Status request_exit(int code) override;
 
  private:
   Status open_window(const WindowConfig& config, const AppHooks& hooks);
   Status wait_for_web_views();
   NotifyIcon::Handlers tray_handlers(const TrayConfig& config);
+  AppWindow::EventHandler window_handler(const decltype(AppHooks::on_window_event)& on_event);
 
   const AppConfig config_;
   const BackendOptions options_;

@@ -1,4 +1,6 @@
-// The RGBA icon as Windows draws it: the same pixels, the same transparency.
+// The RGBA icon as Windows draws it: the same pixels, the same transparency;
+// and the program's own icon resource at the small-icon size of each scale
+// (this test program carries the Shell's icon group, see test_icon.rc).
 #include "desktop/win32/icon_image.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +51,34 @@ TEST(IconImage, AnEmptyOrMismatchedIconMakesNone) {
   EXPECT_EQ(icon_from_rgba({}), nullptr);
   EXPECT_EQ(icon_from_rgba({.size = 16, .rgba = std::vector<std::uint8_t>(16 * 16 * 4 - 1, 0)}), nullptr);
   EXPECT_EQ(icon_from_rgba({.size = -4, .rgba = std::vector<std::uint8_t>(64, 0)}), nullptr);
+}
+
+int width_of(HICON icon) {
+  ICONINFO info{};
+  if (!::GetIconInfo(icon, &info)) return 0;
+  BITMAP colour{};
+  ::GetObjectW(info.hbmColor, sizeof colour, &colour);
+  ::DeleteObject(info.hbmColor);
+  ::DeleteObject(info.hbmMask);
+  return colour.bmWidth;
+}
+
+TEST(ProgramSmallIcon, IsTheSystemsSmallIconSizeForEachScale) {
+  struct Case {
+    UINT dpi;
+    int size;
+  };
+  for (const auto [dpi, size] : {Case{96, 16}, Case{120, 20}, Case{144, 24}, Case{192, 32}}) {
+    ASSERT_EQ(::GetSystemMetricsForDpi(SM_CXSMICON, dpi), size) << dpi;
+    HICON icon = program_small_icon(dpi);
+    ASSERT_NE(icon, nullptr) << dpi;
+    EXPECT_EQ(width_of(icon), size) << dpi;
+    const auto pixels = pixels_of(icon, size);
+    ::DestroyIcon(icon);
+    // The picture, not a blank: its corner is clear and its middle opaque.
+    EXPECT_EQ(pixels.front() >> 24, 0u) << dpi;
+    EXPECT_EQ(pixels[static_cast<size_t>(size / 2 * size + size / 2)] >> 24, 0xFFu) << dpi;
+  }
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <future>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "desktop/win32/tray/tray_icon_handle.h"
@@ -49,6 +51,28 @@ std::vector<std::wstring> labels_of(HMENU menu) {
     labels.emplace_back(text);
   }
   return labels;
+}
+
+// The width of `icon` and the alpha of its top-left pixel.
+std::pair<int, int> width_and_corner_alpha(HICON icon) {
+  ICONINFO info{};
+  if (!::GetIconInfo(icon, &info)) return {0, -1};
+  BITMAP colour{};
+  ::GetObjectW(info.hbmColor, sizeof colour, &colour);
+  BITMAPINFO format{};
+  format.bmiHeader.biSize = sizeof format.bmiHeader;
+  format.bmiHeader.biWidth = colour.bmWidth;
+  format.bmiHeader.biHeight = -colour.bmHeight;  // top row first
+  format.bmiHeader.biPlanes = 1;
+  format.bmiHeader.biBitCount = 32;
+  format.bmiHeader.biCompression = BI_RGB;
+  std::vector<std::uint32_t> pixels(static_cast<size_t>(colour.bmWidth) * static_cast<size_t>(colour.bmHeight));
+  HDC screen = ::GetDC(nullptr);
+  ::GetDIBits(screen, info.hbmColor, 0, static_cast<UINT>(colour.bmHeight), pixels.data(), &format, DIB_RGB_COLORS);
+  ::ReleaseDC(nullptr, screen);
+  ::DeleteObject(info.hbmColor);
+  ::DeleteObject(info.hbmMask);
+  return {colour.bmWidth, pixels.empty() ? -1 : static_cast<int>(pixels.front() >> 24)};
 }
 
 Icon sixteen_pixel_icon() { return {.size = 16, .rgba = std::vector<std::uint8_t>(16 * 16 * 4, 0x80)}; }
@@ -110,7 +134,11 @@ TEST_F(TrayIconMessages, CreatingAddsOneIconWithItsTooltipImageAndMessage) {
   EXPECT_EQ(added.data.uFlags & (NIF_MESSAGE | NIF_ICON | NIF_TIP),
             static_cast<UINT>(NIF_MESSAGE | NIF_ICON | NIF_TIP));
   EXPECT_EQ(added.data.hWnd, icon->window());
-  EXPECT_NE(added.data.hIcon, nullptr);
+  ASSERT_NE(added.data.hIcon, nullptr);
+  // This program carries the Shell's icon resource (test_icon.rc): that picture at
+  // the small-icon size (the program is not DPI-aware: 96 dpi), with its clear
+  // corner, rather than the uniformly half-transparent bitmap of the config.
+  EXPECT_EQ(width_and_corner_alpha(added.data.hIcon), std::pair(::GetSystemMetricsForDpi(SM_CXSMICON, 96), 0));
   EXPECT_NE(added.data.uCallbackMessage, 0u);
   EXPECT_EQ(std::wstring(added.data.szTip), L"Orvane 星禾引擎");
   EXPECT_FALSE(::IsWindowVisible(icon->window()));

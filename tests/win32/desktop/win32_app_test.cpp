@@ -80,7 +80,7 @@ class Win32Application : public testing::Test {
                                                     .tray_shell = {.notify =
                                                                        [this](DWORD message, NOTIFYICONDATAW& data) {
                                                                          notifications.emplace_back(message, data);
-                                                                         return true;
+                                                                         return notification_area_accepts;
                                                                        }},
                                                     .runtime_patience = patience});
     return app->start(std::move(hooks));
@@ -91,6 +91,7 @@ class Win32Application : public testing::Test {
   test::StandInController controller{&web_view};
   test::StandInEnvironment environment;
   std::vector<std::pair<DWORD, NOTIFYICONDATAW>> notifications;
+  bool notification_area_accepts = true;
   std::shared_ptr<Win32App> app;
   // What reached the system's handler, from the bridge worker's thread.
   std::mutex opened_mutex;
@@ -239,11 +240,13 @@ TEST_F(Win32Application, TheTrayIconIsFoundByItsIdentifierGetsItsEventsAndGoesFi
   EXPECT_EQ(app->tray("orvane-main-tray"), nullptr);
 }
 
-TEST_F(Win32Application, TheWindowEventHandlerHearsTheCloseRequest) {
+TEST_F(Win32Application, TheWindowEventHandlerHearsTheCloseRequestWithItsApplication) {
   std::vector<WindowEvent::Kind> heard;
+  std::vector<TrayPresence> presence_heard;
   ASSERT_TRUE(start(answering_runtime(), {.on_window_event =
-                                              [&](Window& window, WindowEvent& event) {
+                                              [&](const AppHandle& handle, Window& window, WindowEvent& event) {
                                                 heard.push_back(event.kind());
+                                                presence_heard.push_back(handle->tray_presence());
                                                 (void)window.hide();
                                                 event.veto_close();
                                               }})
@@ -252,8 +255,25 @@ TEST_F(Win32Application, TheWindowEventHandlerHearsTheCloseRequest) {
   ASSERT_TRUE(window);
   ::SendMessageW(window->handle(), WM_CLOSE, 0, 0);
   EXPECT_EQ(heard, std::vector<WindowEvent::Kind>{WindowEvent::Kind::close_requested});
+  // No icon yet: nothing in the notification area could bring the window back.
+  EXPECT_EQ(presence_heard, std::vector<TrayPresence>{TrayPresence::hidden});
   EXPECT_TRUE(::IsWindow(window->handle()));
   EXPECT_FALSE(::IsWindowVisible(window->handle()));
+}
+
+TEST_F(Win32Application, TrayPresenceFollowsWhatTheNotificationAreaTook) {
+  std::vector<TrayEvent> events;
+  ASSERT_TRUE(start(answering_runtime(), {}).ok());
+  EXPECT_EQ(app->tray_presence(), TrayPresence::hidden);
+  ASSERT_TRUE(app->create_tray(tray_config(events)).ok());
+  EXPECT_EQ(app->tray_presence(), TrayPresence::shown);
+  // Explorer starts again and this time refuses the icon.
+  notification_area_accepts = false;
+  ::SendMessageW(notifications.front().second.hWnd, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_EQ(app->tray_presence(), TrayPresence::hidden);
+  notification_area_accepts = true;
+  ::SendMessageW(notifications.front().second.hWnd, ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  EXPECT_EQ(app->tray_presence(), TrayPresence::shown);
 }
 
 }  // namespace

@@ -32,10 +32,11 @@ std::string icon_problem(const Icon& icon) {
   return {};
 }
 
-GVariant* icon_pixmap_list(const Icon& icon) {
+GVariant* icon_pixmap_list(const std::vector<Icon>& icons) {
   GVariantBuilder list;
   g_variant_builder_init(&list, G_VARIANT_TYPE("a(iiay)"));
-  if (icon.size > 0 && icon_problem(icon).empty()) {
+  for (const Icon& icon : icons) {
+    if (icon.size == 0 || !icon_problem(icon).empty()) continue;
     const auto argb = argb32_network_order(icon.rgba);
     GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, argb.data(), argb.size(), 1);
     g_variant_builder_add(&list, "(ii@ay)", icon.size, icon.size, bytes);

@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include <string>
+#include <vector>
 
 #include "desktop/app_config.h"
 
@@ -12,8 +13,9 @@ namespace orvane::desktop::gtk::tray {
 // Why `icon` cannot be shown, or empty when it can (a size of 0 means "no image").
 std::string icon_problem(const Icon& icon);
 
-// The icon as a StatusNotifierItem pixmap list `a(iiay)`: ARGB32 pixels in network
-// byte order; an empty list for an icon of size 0. A new floating variant.
-GVariant* icon_pixmap_list(const Icon& icon);
+// The icons as a StatusNotifierItem pixmap list `a(iiay)`, one entry each in
+// order: ARGB32 pixels in network byte order; icons of size 0 or with
+// mismatched pixels are left out. A new floating variant.
+GVariant* icon_pixmap_list(const std::vector<Icon>& icons);
 
 }  // namespace orvane::desktop::gtk::tray

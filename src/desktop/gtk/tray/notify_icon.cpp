@@ -7,6 +7,7 @@
 
 #include "desktop/gtk/tray/dbus_menu.h"
 #include "desktop/gtk/tray/icon_pixmap.h"
+#include "desktop/gtk/tray/icon_sizes.h"
 #include "desktop/gtk/tray/session_bus.h"
 #include "desktop/gtk/tray/sni_item.h"
 #include "desktop/gtk/tray/watcher_link.h"
@@ -19,6 +20,14 @@ namespace {
 std::string next_item_bus_name() {
   static std::atomic<int> icons_created{0};
   return "org.kde.StatusNotifierItem-" + std::to_string(getpid()) + "-" + std::to_string(++icons_created);
+}
+
+// The picture at the panels' sizes where its SVG can be drawn, else the bitmap alone.
+std::vector<Icon> item_icons(const TrayConfig& config) {
+  std::vector<Icon> drawn = tray::draw_at_sizes(config.scalable_icon, tray::PANEL_ICON_SIZES);
+  if (!drawn.empty()) return drawn;
+  if (config.icon.size == 0) return {};
+  return {config.icon};
 }
 
 }  // namespace
@@ -35,6 +44,8 @@ std::unique_ptr<NotifyIcon> NotifyIcon::create(const TrayConfig& config, const s
 NotifyIcon::NotifyIcon(const TrayConfig& config, std::string title, Handlers handlers)
     : config_{.id = config.id,
               .icon = config.icon,
+              .scalable_icon = config.scalable_icon,
+              .icon_name = config.icon_name,
               .tooltip = config.tooltip,
               .menu = config.menu,
               .menu_on_left_click = config.menu_on_left_click},
@@ -52,9 +63,13 @@ NotifyIcon::~NotifyIcon() = default;
 bool NotifyIcon::start(std::string& error) {
   bus_ = tray::SessionBus::connect(error);
   if (!bus_) return false;
+  std::vector<Icon> icons = item_icons(config_);
+  // GtkStatusIcon scales one picture to its own size: the largest scales best.
+  if (!icons.empty()) config_.icon = icons.back();
   const tray::ItemContent content{.id = config_.id,
                                   .title = title_,
-                                  .icon = config_.icon,
+                                  .icons = std::move(icons),
+                                  .icon_name = tray::theme_has_icon(config_.icon_name) ? config_.icon_name : "",
                                   .tooltip = config_.tooltip,
                                   .item_is_menu = config_.menu_on_left_click};
   item_ = tray::SniItem::export_on(
@@ -78,6 +93,8 @@ void NotifyIcon::set_tooltip(const std::string& text) {
 }
 
 NotifyIcon::Presence NotifyIcon::presence() const { return presence_; }
+
+bool NotifyIcon::settled() const { return watcher_ && watcher_->answered(); }
 
 void NotifyIcon::on_host_answer(bool sni_shown) {
   // One icon at a time: a panel showing the item replaces the XEmbed icon.

@@ -50,6 +50,9 @@ class NotifyIcon {
   Presence presence() const;
   // True while some notification area shows the icon.
   bool shown() const { return presence() != Presence::hidden; }
+  // True once the session has told whether a StatusNotifier host shows the
+  // icon; before that, its absence means nothing yet.
+  bool settled() const;
 
  private:
   NotifyIcon(const TrayConfig& config, std::string title, Handlers handlers);

@@ -61,6 +61,7 @@ SniItem::SniItem(ItemContent content, std::function<void(const TrayEvent&)> poin
   content_.id = valid_utf8(content_.id);
   content_.title = valid_utf8(content_.title);
   content_.tooltip = valid_utf8(content_.tooltip);
+  content_.icon_name = valid_utf8(content_.icon_name);
 }
 
 void SniItem::set_tooltip(const std::string& text) {
@@ -85,12 +86,13 @@ GVariant* SniItem::property(const std::string& name) const {
   if (name == "Title") return g_variant_new_string(content_.title.c_str());
   if (name == "Status") return g_variant_new_string("Active");
   if (name == "WindowId") return g_variant_new_int32(0);
-  if (name == "IconPixmap") return icon_pixmap_list(content_.icon);
+  if (name == "IconPixmap") return icon_pixmap_list(content_.icons);
+  if (name == "IconName") return g_variant_new_string(content_.icon_name.c_str());
   if (name == "ToolTip") return tooltip_value();
   if (name == "ItemIsMenu") return g_variant_new_boolean(content_.item_is_menu);
   if (name == "Menu") return g_variant_new_object_path(MENU_PATH);
   if (name == "OverlayIconPixmap" || name == "AttentionIconPixmap") return empty_pixmaps();
-  if (name == "IconName" || name == "IconThemePath" || name == "OverlayIconName" || name == "AttentionIconName" ||
+  if (name == "IconThemePath" || name == "OverlayIconName" || name == "AttentionIconName" ||
       name == "AttentionMovieName")
     return g_variant_new_string("");
   return nullptr;

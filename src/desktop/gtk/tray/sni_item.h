@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "desktop/gtk/tray/exported_object.h"
 #include "desktop/gtk/tray/object_paths.h"
@@ -18,7 +19,8 @@ namespace orvane::desktop::gtk::tray {
 struct ItemContent {
   std::string id;
   std::string title;
-  Icon icon;
+  std::vector<Icon> icons;  // one picture at one or more sizes
+  std::string icon_name;    // of the installed theme; empty for none
   std::string tooltip;
   bool item_is_menu = false;  // true: hosts open the menu on a left click
 };

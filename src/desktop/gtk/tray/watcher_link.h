@@ -22,6 +22,8 @@ class WatcherLink {
 
   // True while a watcher accepted the item and reports a registered host.
   bool shown() const { return last_answer_.value_or(false); }
+  // True once the first answer came, whichever it was.
+  bool answered() const { return last_answer_.has_value(); }
 
  private:
   // What outlives this object in GLib callbacks: cleared on destruction so late

@@ -72,8 +72,9 @@ std::unique_ptr<NotifyIcon> NotifyIcon::create(const TrayConfig& config, Handler
   std::unique_ptr<NotifyIcon> icon(new NotifyIcon(config, std::move(handlers), std::move(shell)));
   icon->menu_ = PopupMenu::create(config.menu, error);
   if (!icon->menu_) return nullptr;
-  icon->icon_ = icon_from_rgba(config.icon);
-  if (icon->icon_ == nullptr) {
+  // Checked even where the program's own icon is drawn: a malformed image is a fault of the caller.
+  HICON bitmap = icon_from_rgba(config.icon);
+  if (bitmap == nullptr) {
     error = "the tray icon's image is empty or malformed";
     return nullptr;
   }
@@ -82,9 +83,17 @@ std::unique_ptr<NotifyIcon> NotifyIcon::create(const TrayConfig& config, Handler
   // A hidden top-level window, not a message-only one: those miss the TaskbarCreated broadcast.
   ::CreateWindowExW(0, TRAY_WINDOW_CLASS, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, icon.get());
   if (icon->window_ == nullptr) {
+    ::DestroyIcon(bitmap);
     error = "cannot create the tray icon's window, error " + std::to_string(::GetLastError());
     return nullptr;
   }
+  // The notification area draws small icons at its monitor's scale: the
+  // program's icon resource at that size, where the program has one.
+  icon->icon_ = program_small_icon(::GetDpiForWindow(icon->window_));
+  if (icon->icon_ == nullptr)
+    icon->icon_ = bitmap;
+  else
+    ::DestroyIcon(bitmap);
   icon->describe(config.tooltip);
   if (!icon->add()) {
     error = "the notification area refused the icon \"" + config.id + "\"";
@@ -112,7 +121,10 @@ void NotifyIcon::describe(const std::string& tooltip) {
   write_tooltip(tooltip);
 }
 
-bool NotifyIcon::add() { return shell_.notify(NIM_ADD, data_); }
+bool NotifyIcon::add() {
+  shown_ = shell_.notify(NIM_ADD, data_);
+  return shown_;
+}
 
 void NotifyIcon::write_tooltip(const std::string& text) {
   const std::wstring tip = tooltip_text(text);

@@ -52,6 +52,9 @@ class NotifyIcon {
   void set_tooltip(const std::string& text);
   // The hidden window that receives the icon's messages.
   HWND window() const { return window_; }
+  // True while the notification area holds the icon: false after Explorer
+  // started again and refused to take it back.
+  bool shown() const { return shown_; }
 
  private:
   NotifyIcon(const TrayConfig& config, Handlers handlers, TrayShell shell);
@@ -71,6 +74,7 @@ class NotifyIcon {
   HICON icon_ = nullptr;
   std::unique_ptr<PopupMenu> menu_;
   NOTIFYICONDATAW data_{};
+  bool shown_ = false;
 };
 
 }  // namespace orvane::desktop::win32
