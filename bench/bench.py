@@ -27,6 +27,7 @@ def parse_arguments():
     parser.add_argument('--sweep', metavar='DIR', help='only end the processes left working in DIR')
     parser.add_argument('--shell', help='the Shell binary')
     parser.add_argument('--pm2', help='the pm2 command')
+    parser.add_argument('--close-request', help='the program that asks an X window to close')
     parser.add_argument('--work', help='an empty private directory')
     parser.add_argument('--out', help='where to save the Markdown table')
     parser.add_argument('--rounds', type=int, default=5, help='start-ups per supervisor, interleaved')
@@ -99,6 +100,10 @@ def long_session(supervisor, result, args, started):
     session(supervisor, args, started)
     time.sleep(5)  # past the start-up's own work (the Shell's page reload, first status poll)
     result['footprint'], windows_left_out = figures.footprint(supervisor, args.footprint_seconds)
+    result['hidden'] = figures.hidden(supervisor, args.footprint_seconds)
+    if result['hidden']:
+        print(f'bench: {supervisor.name}: hidden {args.footprint_seconds} s, then after the release', flush=True)
+        windows_left_out += result['hidden']['left_out']
     print(f'bench: {supervisor.name}: service commands', flush=True)
     result['stop'], result['start'], commands_left_out = figures.service_commands(supervisor, args.commands)
     print(f'bench: {supervisor.name}: {args.growth_restarts} restarts', flush=True)
@@ -113,7 +118,7 @@ def run(args):
     work = Path(args.work)
     bench = Bench(work, shutil.which('node'), args.port_wait)
     watcher = start_watcher(work)
-    supervisors = [Shell(bench, args.shell), Pm2(bench, args.pm2), Supervisord(bench)]
+    supervisors = [Shell(bench, args.shell, args.close_request), Pm2(bench, args.pm2), Supervisord(bench)]
     results = {supervisor.name: {} for supervisor in supervisors}
     started = []
     try:

@@ -9,7 +9,7 @@ import statistics
 import time
 
 import probes
-from supervisors import PortTaken
+from supervisors import RELEASE_AFTER_S, PortTaken
 
 DISTURBANCES = (PortTaken, TimeoutError)
 
@@ -161,3 +161,34 @@ def growth(supervisor, restarts):
     return {'after_one': after_one, 'after_all': resources(pid), 'restarts': restarts,
             'latencies': [latency for latency in latencies if latency is not None],
             'left_out': latencies.count(None)}
+
+
+def _together(supervisor, usage):
+    """The supervisor and its helpers as one: CPU summed, median RSS summed, processes counted, and their
+    proportional set size now (shared pages counted once among the processes that map them)."""
+    parts = [usage[name] for name in ('supervisor', 'helpers') if name in usage]
+    pids = [supervisor.supervisor_pid(), *supervisor.helper_pids(supervisor.bench.own_engine())]
+    return {'cpu_ms': sum(part['cpu_ms'] for part in parts), 'rss_kib': sum(part['rss_kib'] for part in parts),
+            'processes': sum(part['processes'] for part in parts), 'pss_kib': sum(map(probes.pss_kib, pids))}
+
+
+def hidden(supervisor, seconds, settle_s=2):
+    """The Shell with its window hidden: its footprint with its helpers just after the hide, and again once
+    it has let the page go; then from the show request to the Engine serving the page again. None for a
+    supervisor without a window."""
+    if not hasattr(supervisor, 'hide_window'):
+        return None
+    supervisor.hide_window()
+    hidden_at = probes.now()
+    time.sleep(settle_s)  # past the hide's own work
+    just_hidden, left_out = footprint(supervisor, seconds)
+    just_hidden = _together(supervisor, just_hidden)
+    probes.wait_until(lambda: not supervisor.web_processes(), RELEASE_AFTER_S + 60, 0.1, 'the page let go')
+    released_after = probes.now() - hidden_at
+    time.sleep(settle_s)
+    released, more_left_out = footprint(supervisor, seconds)
+    released = _together(supervisor, released)
+    asked = supervisor.show_window()
+    page = probes.wait_until(lambda: supervisor.bench.events.first_request('/', asked), 30, 0.002, 'page request')
+    return {'hidden': just_hidden, 'released': released, 'released_after_s': released_after,
+            'show_to_page': [page - asked], 'left_out': left_out + more_left_out}

@@ -111,6 +111,26 @@ def rss_kib(pid):
     return 0
 
 
+def pss_kib(pid):
+    """Proportional set size: each shared page divided among the processes that map it; 0 once gone."""
+    try:
+        with open(f'/proc/{pid}/smaps_rollup') as rollup:
+            for line in rollup:
+                if line.startswith('Pss:'):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
+
+def command_name(pid):
+    try:
+        with open(f'/proc/{pid}/comm') as comm:
+            return comm.read().strip()
+    except OSError:
+        return None
+
+
 def entry_count(pid, directory):
     """How many entries /proc/PID/<directory> holds (fd, task)."""
     return len(os.listdir(f'/proc/{pid}/{directory}'))

@@ -38,6 +38,10 @@ def usage(group):
     return f'{group["cpu_ms"]:.0f} ms CPU, {group["rss_kib"] / 1024:.1f} MiB RSS{share}'
 
 
+def together(group):
+    return usage(group) + f', {group["pss_kib"] / 1024:.1f} MiB PSS'
+
+
 def change(growth, key):
     """Before → after (difference, difference per restart); RSS in MiB with the difference in KiB."""
     before, after = growth['after_one'][key], growth['after_all'][key]
@@ -69,6 +73,13 @@ def rows(results, footprint_s, growth_restarts):
         (f'At rest {footprint_s} s, supervisor process', nested('footprint', 'supervisor')),
         (f'At rest {footprint_s} s, web view helpers', nested('footprint', 'helpers')),
         (f'At rest {footprint_s} s, the Engine (for reference)', nested('footprint', 'engine')),
+        (f'Window hidden {footprint_s} s, Shell and web view helpers together',
+         each('hidden', lambda h: together(h['hidden']) if h else NONE)),
+        (f'Hidden past the page\'s release, {footprint_s} s, Shell and web view helpers together',
+         each('hidden', lambda h: together(h['released']) + f' (released {h["released_after_s"]:.0f} s after the hide)'
+              if h else NONE)),
+        ('Show after the release → Engine has served the page\'s "/"',
+         each('hidden', lambda h: times(h['show_to_page']) if h else NONE)),
         ('Stop command → port 9876 free', each('stop', times)),
         ('Start command → Engine answers /health', each('start', times)),
         (f'Supervisor RSS after 1 → {growth_restarts} restarts', grown('rss_kib')),

@@ -20,6 +20,11 @@ SPAWN_LINE = '[shell] engine spawned pid='
 REUSE_LINE = '[shell] port 9876 already in use'
 STOP_LABEL = '停止服务'
 START_LABEL = '启动服务'
+SHOW_LABEL = '显示主窗口'
+WEB_PROCESS = 'WebKitWebProces'  # /proc cuts command names at 15 bytes
+# The Shell lets a hidden window's page go after this many seconds (600 by
+# default); shorter here so that a run need not wait ten minutes for that state.
+RELEASE_AFTER_S = 75
 
 
 class PortTaken(RuntimeError):
@@ -124,10 +129,12 @@ class Supervisor:
 class Shell(Supervisor):
     name = 'Orvane Shell'
 
-    def __init__(self, bench, binary):
+    def __init__(self, bench, binary, close_request):
         self.bench = bench
         self.binary = binary
+        self.close_request = close_request
         self.env = {**os.environ, **bench.engine_env, 'ORVANE_ENGINE_DIR': str(bench.engine_dir),
+                    'ORVANE_RELEASE_HIDDEN_AFTER': str(RELEASE_AFTER_S),
                     # No accessibility bus on the virtual screen; WebKit's quicker first paint there.
                     'NO_AT_BRIDGE': '1', 'WEBKIT_DISABLE_COMPOSITING_MODE': '1'}
         self.process = None
@@ -183,6 +190,29 @@ class Shell(Supervisor):
                 time.sleep(1)
             return False
         probes.wait_until(back, patience_s, 0.2, 'an Engine of ours back')
+
+    def hide_window(self):
+        """Closes the window as a window manager would: with a tray icon shown, the Shell hides it."""
+        window = subprocess.run(['xdotool', 'search', '--all', '--onlyvisible', '--pid', str(self.process.pid),
+                                 '--name', 'Orvane'], capture_output=True, text=True).stdout.split()
+        if len(window) != 1:
+            raise RuntimeError(f'expected one visible window of the Shell, found {window}')
+        subprocess.run([self.close_request, window[0]], check=True)
+        probes.wait_until(lambda: not self._window_visible(), 10, 0.05, 'the window hidden')
+
+    def show_window(self):
+        """Chooses the tray menu's show item; gives the time of the request."""
+        asked = probes.now()
+        _finish_click(self._click(SHOW_LABEL))
+        return asked
+
+    def _window_visible(self):
+        return subprocess.run(['xdotool', 'search', '--all', '--onlyvisible', '--pid', str(self.process.pid),
+                               '--name', 'Orvane'], capture_output=True).returncode == 0
+
+    def web_processes(self):
+        return [pid for pid in probes.descendants(self.process.pid)
+                if probes.command_name(pid) == WEB_PROCESS and not probes.has_exited(pid)]
 
     def stop_service(self):
         return self._click(STOP_LABEL)
@@ -342,6 +372,11 @@ redirect_stderr=true
             self.process.send_signal(signal.SIGTERM)
             self.process.wait(30)
         self.bench.end_engines()
+
+
+def _finish_click(command):
+    if command.wait(30) != 0:
+        raise RuntimeError(f'{command.args} failed with {command.returncode}')
 
 
 def _end_command(command, patience_s=30):

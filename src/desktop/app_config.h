@@ -26,6 +26,9 @@ struct WindowConfig {
   int min_width = 0;
   int min_height = 0;
   bool centered = false;
+  // Seconds the window may stay hidden before its web content is let go (the
+  // page loads again when it shows); 0 keeps the content. Not every backend does this.
+  int release_hidden_after_s = 0;
 };
 
 // A square RGBA image, row by row.

@@ -2,6 +2,7 @@
 
 #include "engine/probes.h"
 #include "shell/main_window.h"
+#include "shell/release_delay.h"
 #include "shell/shell_resources.h"
 #include "shell/web_grants.h"
 
@@ -35,6 +36,7 @@ ShellConfig::ShellConfig() {
       .min_width = 1024,
       .min_height = 700,
       .centered = true,
+      .release_hidden_after_s = release_hidden_after(),
   }};
   window_icon = load_window_icon();
   grants = shell_grants();

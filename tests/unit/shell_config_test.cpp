@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
+#include "shell/release_delay.h"
 #include "shell/web_grants.h"
+#include "support/capture_log.h"
+#include "support/scoped_env.h"
 
 namespace orvane {
 namespace {
@@ -30,6 +34,37 @@ TEST(ShellConfig, OneCentredMainWindowShowingTheEngine) {
   EXPECT_EQ(window.min_width, 1024);
   EXPECT_EQ(window.min_height, 700);
   EXPECT_TRUE(window.centered);
+}
+
+TEST(ReleaseDelay, ParsesWholeSecondsAndRefusesAnythingElse) {
+  struct Case {
+    std::optional<std::string> value;
+    std::optional<int> seconds;
+  };
+  const Case cases[] = {
+      {std::nullopt, 600}, {"0", 0},           {"5", 5},
+      {"000030", 30},      {"999999999", 999999999},
+      {"", std::nullopt},  {"1000000000", std::nullopt}, {"-5", std::nullopt},
+      {"+5", std::nullopt}, {" 5", std::nullopt},        {"5s", std::nullopt},
+      {"1.5", std::nullopt}, {"0x10", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_release_delay(c.value), c.seconds) << c.value.value_or("(unset)");
+}
+
+TEST(ReleaseDelay, TheMainWindowTakesItFromTheEnvironmentAndABadValueGetsTheDefaultAndALine) {
+  {
+    const test::ScopedEnv delay(RELEASE_HIDDEN_AFTER_VARIABLE, "0");
+    EXPECT_EQ(ShellConfig().windows.front().release_hidden_after_s, 0);
+  }
+  {
+    const test::ScopedEnv delay(RELEASE_HIDDEN_AFTER_VARIABLE, std::nullopt);
+    EXPECT_EQ(ShellConfig().windows.front().release_hidden_after_s, 600);
+  }
+  const test::ScopedEnv delay(RELEASE_HIDDEN_AFTER_VARIABLE, "ten");
+  const test::CapturedLog log;
+  EXPECT_EQ(ShellConfig().windows.front().release_hidden_after_s, 600);
+  EXPECT_EQ(log.lines(),
+            std::vector<std::string>{"[shell] ORVANE_RELEASE_HIDDEN_AFTER=\"ten\" is not a number of seconds; using 600"});
 }
 
 TEST(ShellConfig, WindowIconIs16PixelsSquareRgba) {

@@ -44,7 +44,11 @@ bool is_quit_key(const GdkEventKey& key) {
 }  // namespace
 
 AppWindow::AppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event)
-    : label_(config.label), on_event_(std::move(on_event)), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), view_(view) {
+    : label_(config.label),
+      on_event_(std::move(on_event)),
+      window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
+      view_(view),
+      release_(window_, view_, config.release_hidden_after_s) {
   place(config, icon);
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
@@ -114,6 +118,8 @@ Status AppWindow::hide() {
 
 Status AppWindow::run_script(const std::string& script) {
   return act([&](GtkWindow*, WebKitWebView* view) {
+    // A released page has nothing to run in; it loads afresh when the window shows.
+    if (release_.released()) return;
     webkit_web_view_evaluate_javascript(view, script.data(), static_cast<gssize>(script.size()), nullptr, nullptr,
                                         nullptr, nullptr, nullptr);
   });
@@ -140,6 +146,7 @@ gboolean AppWindow::on_key_press(GtkWidget*, GdkEventKey* key, gpointer self) {
 
 void AppWindow::on_destroy(GtkWidget*, gpointer self) {
   auto& window = *static_cast<AppWindow*>(self);
+  window.release_.stop();
   window.window_ = nullptr;
   window.view_ = nullptr;
   WindowEvent event(WindowEvent::Kind::destroyed);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "desktop/app_config.h"
+#include "desktop/gtk/content_release.h"
 #include "desktop/window.h"
 
 namespace orvane::desktop::gtk {
@@ -17,7 +18,7 @@ class AppWindow final : public Window {
   using EventHandler = std::function<void(Window&, WindowEvent&)>;
 
   // Builds the window around `view` (taking it over), shows it in front and
-  // starts loading `config.url`. Event-loop thread only; the object must stay
+  // starts loading `config.url`; a long hide lets the page go (ContentRelease). Event-loop thread only; the object must stay
   // where it is built, as the window's signals point to it.
   AppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event);
   AppWindow(const AppWindow&) = delete;
@@ -53,6 +54,7 @@ class AppWindow final : public Window {
   std::function<bool()> reachable_;
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
+  ContentRelease release_;  // after the window and view it watches
 };
 
 }  // namespace orvane::desktop::gtk

@@ -238,6 +238,12 @@ std::string no_display_cause() {
   return "GTK cannot start: there is no display (DISPLAY is not set)";
 }
 
+// WebKit's memory pressure monitor in this process re-reads /proc/meminfo and
+// our cgroup's files one byte per system call, about 150 calls a second: most
+// of what a hidden window cost. Our one small page needs no system-wide memory
+// watch; a value the user set is kept.
+void quiet_memory_monitor() { g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE); }
+
 Status start_toolkit(const Identity& identity) {
   // The program name becomes the window class and names WebKit's data directory.
   if (!identity.identifier.empty()) g_set_prgname(identity.identifier.c_str());
@@ -255,6 +261,7 @@ bridge::Services services_for(const BackendOptions& options) {
 }  // namespace
 
 Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions options) {
+  quiet_memory_monitor();  // before the toolkit starts threads that may read the environment
   if (const Status started = start_toolkit(config.identity); !started.ok()) return started;
   WebKitWebContext* context = webkit_web_context_get_default();
   if (context == nullptr) return Status::failure("WebKitGTK cannot start: it has no web context");

@@ -104,8 +104,9 @@ Status AppWindow::act(const Action& action) {
 }
 
 Status AppWindow::show() {
-  return act([](HWND window) {
+  return act([this](HWND window) {
     ::ShowWindow(window, SW_SHOW);
+    if (content_) content_->set_visible(true);
     return Status::success();
   });
 }
@@ -127,9 +128,10 @@ Status AppWindow::set_focus() {
 }
 
 Status AppWindow::hide() {
-  // Only the window goes out of sight: the web view keeps its page.
-  return act([](HWND window) {
+  // Only the window goes out of sight: the web view keeps its page, resting.
+  return act([this](HWND window) {
     ::ShowWindow(window, SW_HIDE);
+    if (content_) content_->set_visible(false);
     return Status::success();
   });
 }

@@ -26,6 +26,8 @@ class WindowContent {
   virtual void take_focus() = 0;
   // Evaluates `script`, without waiting for its result.
   virtual Status run_script(const std::wstring& script) = 0;
+  // The window was shown (true) or hidden (false); hidden content may rest.
+  virtual void set_visible(bool visible) = 0;
 };
 
 class AppWindow final : public Window {

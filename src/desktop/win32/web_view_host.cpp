@@ -24,6 +24,11 @@ using webview2::ICoreWebView2NewWindowRequestedEventArgs;
 using webview2::ICoreWebView2NewWindowRequestedEventHandler;
 using webview2::ICoreWebView2WebMessageReceivedEventArgs;
 using webview2::ICoreWebView2WebMessageReceivedEventHandler;
+using webview2::ICoreWebView2_19;
+using webview2::ICoreWebView2_3;
+using webview2::ICoreWebView2TrySuspendCompletedHandler;
+using webview2::MEMORY_USAGE_TARGET_LOW;
+using webview2::MEMORY_USAGE_TARGET_NORMAL;
 using webview2::MOVE_FOCUS_PROGRAMMATIC;
 
 struct WebViewHost::Core : std::enable_shared_from_this<Core> {
@@ -37,14 +42,20 @@ struct WebViewHost::Core : std::enable_shared_from_this<Core> {
   void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
   void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
   void send(const std::wstring& message);
+  void rest();
+  void wake();
   void fail(const Status& failure);
   void close();
 
   const Options options;
   Stage stage = Stage::idle;
   std::optional<RECT> area;
+  bool visible = true;
   ComRef<ICoreWebView2Controller> controller;
   ComRef<ICoreWebView2> web_view;
+  // Later versions of the web view, when the runtime has them.
+  ComRef<ICoreWebView2_3> suspendable;
+  ComRef<ICoreWebView2_19> memory_target;
 };
 
 namespace {
@@ -80,6 +91,14 @@ Status subscribe(const std::shared_ptr<Core>& core, AddHandler<Handler> add, voi
   return SUCCEEDED(added) ? Status::success() : failed_call(name, added);
 }
 
+// The web view's `Interface`, or null where the runtime is too old to have it.
+template <class Interface>
+ComRef<Interface> later_version(ICoreWebView2* web_view) {
+  void* found = nullptr;
+  if (FAILED(web_view->vtbl->unknown.QueryInterface(web_view, Interface::iid, &found))) found = nullptr;
+  return ComRef<Interface>::adopt(static_cast<Interface*>(found));
+}
+
 }  // namespace
 
 void Core::environment_created(HRESULT result, ICoreWebView2Environment* environment) {
@@ -101,7 +120,7 @@ void Core::controller_created(HRESULT result, ICoreWebView2Controller* created) 
   controller = ComRef<ICoreWebView2Controller>::retain(created);
   if (const Status attached = attach_web_view(); !attached.ok()) return fail(attached);
   if (area) controller->vtbl->put_Bounds(controller.get(), *area);
-  controller->vtbl->put_IsVisible(controller.get(), TRUE);
+  controller->vtbl->put_IsVisible(controller.get(), visible ? TRUE : FALSE);
   stage = Stage::adding_script;
   auto handler = handler_for<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>(shared_from_this(),
                                                                                                &Core::script_added);
@@ -115,6 +134,8 @@ Status Core::attach_web_view() {
   const HRESULT got = controller->vtbl->get_CoreWebView2(controller.get(), &raw);
   web_view = ComRef<ICoreWebView2>::adopt(raw);
   if (FAILED(got) || !web_view) return failed_call("get_CoreWebView2", FAILED(got) ? got : E_POINTER);
+  suspendable = later_version<ICoreWebView2_3>(web_view.get());
+  memory_target = later_version<ICoreWebView2_19>(web_view.get());
   const auto self = shared_from_this();
   Status subscribed =
       subscribe(self, web_view->vtbl->add_WebMessageReceived, &Core::message_received, "add_WebMessageReceived");
@@ -171,6 +192,22 @@ void Core::send(const std::wstring& message) {
   if (stage == Stage::ready) web_view->vtbl->PostWebMessageAsString(web_view.get(), message.c_str());
 }
 
+// The runtime suspends only an invisible web view; its answer changes nothing
+// here, as showing the window resumes the page either way.
+void Core::rest() {
+  controller->vtbl->put_IsVisible(controller.get(), FALSE);
+  if (memory_target) memory_target->vtbl->put_MemoryUsageTargetLevel(memory_target.get(), MEMORY_USAGE_TARGET_LOW);
+  if (!suspendable) return;
+  auto ignore = make_callback<ICoreWebView2TrySuspendCompletedHandler>([](HRESULT, BOOL) { return S_OK; });
+  suspendable->vtbl->TrySuspend(suspendable.get(), ignore.get());
+}
+
+void Core::wake() {
+  if (suspendable) suspendable->vtbl->Resume(suspendable.get());
+  if (memory_target) memory_target->vtbl->put_MemoryUsageTargetLevel(memory_target.get(), MEMORY_USAGE_TARGET_NORMAL);
+  controller->vtbl->put_IsVisible(controller.get(), TRUE);
+}
+
 void Core::fail(const Status& failure) {
   if (stage == Stage::ready || stage == Stage::failed) return;
   stage = Stage::failed;
@@ -179,6 +216,8 @@ void Core::fail(const Status& failure) {
 }
 
 void Core::close() {
+  suspendable.reset();
+  memory_target.reset();
   web_view.reset();
   if (controller) controller->vtbl->Close(controller.get());
   controller.reset();
@@ -212,6 +251,17 @@ void WebViewHost::window_moved() {
 void WebViewHost::take_focus() {
   if (core_->stage == Stage::ready)
     core_->controller->vtbl->MoveFocus(core_->controller.get(), MOVE_FOCUS_PROGRAMMATIC);
+}
+
+void WebViewHost::set_visible(bool visible) {
+  if (visible == core_->visible) return;
+  core_->visible = visible;
+  // Before the controller exists, it is made with the visibility recorded here.
+  if (!core_->controller) return;
+  if (visible)
+    core_->wake();
+  else
+    core_->rest();
 }
 
 Status WebViewHost::run_script(const std::wstring& script) {

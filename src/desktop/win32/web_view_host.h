@@ -58,6 +58,9 @@ class WebViewHost final : public WindowContent {
   void window_moved() override;
   void take_focus() override;
   Status run_script(const std::wstring& script) override;
+  // Hidden, the web view is made invisible, asked to suspend and to use less
+  // memory where the runtime offers that; shown, the opposite, in reverse.
+  void set_visible(bool visible) override;
 
   // The host's state, which the runtime's callbacks hold weakly (defined in the .cpp).
   struct Core;

@@ -24,6 +24,7 @@ struct ContentLog {
   std::vector<std::thread::id> script_threads;
   int moves = 0;
   int focus_taken = 0;
+  std::vector<bool> visibility;
 };
 
 class RecordingContent final : public WindowContent {
@@ -32,6 +33,7 @@ class RecordingContent final : public WindowContent {
   void fit(const RECT& area) override { log_.fits.push_back(area); }
   void window_moved() override { ++log_.moves; }
   void take_focus() override { ++log_.focus_taken; }
+  void set_visible(bool visible) override { log_.visibility.push_back(visible); }
   Status run_script(const std::wstring& script) override {
     log_.scripts.push_back(script);
     log_.script_threads.push_back(std::this_thread::get_id());
@@ -138,6 +140,9 @@ TEST_F(Win32Window, ACloseRequestReachesTheHandlerWhichHidesTheWindowAndVetoesIt
   EXPECT_EQ(events, std::vector<WindowEvent::Kind>{WindowEvent::Kind::close_requested});
   ASSERT_TRUE(::IsWindow(handle()));
   EXPECT_FALSE(::IsWindowVisible(handle()));
+  EXPECT_EQ(content.visibility, std::vector<bool>{false}) << "the content was not told it is out of sight";
+  EXPECT_TRUE(window->show().ok());
+  EXPECT_EQ(content.visibility, (std::vector<bool>{false, true}));
 }
 
 TEST_F(Win32Window, ACloseRequestNotVetoedDestroysTheWindow) {

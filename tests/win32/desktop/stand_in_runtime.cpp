@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include <cstring>
+#include <string>
 
 namespace orvane::test {
 namespace {
@@ -102,6 +103,21 @@ struct WebViewSlots {
   using Self = ICoreWebView2;
   static StandInWebView& of(Self* self) { return StandInWebView::of(self); }
 
+  static HRESULT STDMETHODCALLTYPE query(Self* self, const GUID& iid, void** object) {
+    auto& web_view = of(self);
+    if (iid == ICoreWebView2_3::iid && web_view.offers_suspend) {
+      StandInSuspendable::add_ref(&web_view.suspendable);
+      *object = static_cast<ICoreWebView2_3*>(&web_view.suspendable);
+      return S_OK;
+    }
+    if (iid == ICoreWebView2_19::iid && web_view.offers_memory_target) {
+      StandInMemoryTarget::add_ref(&web_view.memory_target);
+      *object = static_cast<ICoreWebView2_19*>(&web_view.memory_target);
+      return S_OK;
+    }
+    return StandInWebView::query(self, iid, object);
+  }
+
   static HRESULT STDMETHODCALLTYPE navigate(Self* self, LPCWSTR uri) {
     of(self).navigations.emplace_back(uri);
     return S_OK;
@@ -148,7 +164,7 @@ struct WebViewSlots {
   }
   static ICoreWebView2Vtbl make_table() {
     ICoreWebView2Vtbl table{};
-    table.unknown = {&StandInWebView::query, &StandInWebView::add_ref, &StandInWebView::release};
+    table.unknown = {&query, &StandInWebView::add_ref, &StandInWebView::release};
     table.Navigate = &navigate;
     table.add_NavigationStarting = &add_navigation_starting;
     table.AddScriptToExecuteOnDocumentCreated = &add_script;
@@ -161,12 +177,56 @@ struct WebViewSlots {
   static inline const ICoreWebView2Vtbl table = make_table();
 };
 
+struct SuspendableSlots {
+  using Self = ICoreWebView2_3;
+  static StandInWebView& owner(Self* self) { return StandInSuspendable::of(self).owner; }
+
+  static HRESULT STDMETHODCALLTYPE try_suspend(Self* self, ICoreWebView2TrySuspendCompletedHandler* handler) {
+    auto& web_view = owner(self);
+    if (web_view.visible) {
+      web_view.rest_calls.emplace_back("suspend refused");
+      return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    }
+    web_view.rest_calls.emplace_back("suspended");
+    if (handler != nullptr) handler->vtbl->Invoke(handler, S_OK, TRUE);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE resume(Self* self) {
+    owner(self).rest_calls.emplace_back("resumed");
+    return S_OK;
+  }
+  static ICoreWebView2_3Vtbl make_table() {
+    ICoreWebView2_3Vtbl table{};
+    table.unknown = {&StandInSuspendable::query, &StandInSuspendable::add_ref, &StandInSuspendable::release};
+    table.TrySuspend = &try_suspend;
+    table.Resume = &resume;
+    return table;
+  }
+  static inline const ICoreWebView2_3Vtbl table = make_table();
+};
+
+struct MemoryTargetSlots {
+  using Self = ICoreWebView2_19;
+  static HRESULT STDMETHODCALLTYPE put_level(Self* self, int level) {
+    StandInMemoryTarget::of(self).owner.rest_calls.push_back("memory " + std::to_string(level));
+    return S_OK;
+  }
+  static ICoreWebView2_19Vtbl make_table() {
+    ICoreWebView2_19Vtbl table{};
+    table.unknown = {&StandInMemoryTarget::query, &StandInMemoryTarget::add_ref, &StandInMemoryTarget::release};
+    table.put_MemoryUsageTargetLevel = &put_level;
+    return table;
+  }
+  static inline const ICoreWebView2_19Vtbl table = make_table();
+};
+
 struct ControllerSlots {
   using Self = ICoreWebView2Controller;
   static StandInController& of(Self* self) { return StandInController::of(self); }
 
   static HRESULT STDMETHODCALLTYPE put_visible(Self* self, BOOL visible) {
     of(self).visibility.push_back(visible);
+    if (of(self).web_view != nullptr) of(self).web_view->visible = visible != FALSE;
     return S_OK;
   }
   static HRESULT STDMETHODCALLTYPE put_bounds(Self* self, RECT bounds) {
@@ -225,6 +285,10 @@ struct EnvironmentSlots {
 };
 
 }  // namespace
+
+StandInSuspendable::StandInSuspendable(StandInWebView& owner) : owner(owner) { vtbl = &SuspendableSlots::table; }
+
+StandInMemoryTarget::StandInMemoryTarget(StandInWebView& owner) : owner(owner) { vtbl = &MemoryTargetSlots::table; }
 
 StandInWebView::StandInWebView() { vtbl = &WebViewSlots::table; }
 

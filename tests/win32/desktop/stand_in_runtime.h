@@ -34,9 +34,35 @@ struct StandIn : Interface {
   static ULONG STDMETHODCALLTYPE release(Interface* self) { return --of(self).references; }
 };
 
+class StandInWebView;
+
+// The later versions of a stand-in web view, handed out by its QueryInterface
+// as objects of their own (COM allows that for any interface but IUnknown).
+class StandInSuspendable : public StandIn<StandInSuspendable, webview2::ICoreWebView2_3> {
+ public:
+  explicit StandInSuspendable(StandInWebView& owner);
+  StandInWebView& owner;
+};
+
+class StandInMemoryTarget : public StandIn<StandInMemoryTarget, webview2::ICoreWebView2_19> {
+ public:
+  explicit StandInMemoryTarget(StandInWebView& owner);
+  StandInWebView& owner;
+};
+
 class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
  public:
   StandInWebView();
+
+  // Whether QueryInterface gives ICoreWebView2_3 (suspending) and ICoreWebView2_19 (memory target).
+  bool offers_suspend = false;
+  bool offers_memory_target = false;
+  // As the controller last set it: the runtime refuses to suspend a visible web view.
+  bool visible = true;
+  // The later versions' calls in order: "suspended", "suspend refused", "resumed", "memory 0|1".
+  std::vector<std::string> rest_calls;
+  StandInSuspendable suspendable{*this};
+  StandInMemoryTarget memory_target{*this};
 
   std::vector<std::wstring> navigations;
   std::vector<std::wstring> scripts_added;

@@ -276,5 +276,51 @@ TEST(WebViewHostStages, AFailedHostClosesWhatItHadMade) {
   EXPECT_EQ(scene.web_view.references, 1u);
 }
 
+TEST(WebViewHostRest, HiddenTheWebViewRestsWhereTheRuntimeOffersItAndShownItWakes) {
+  using Calls = std::vector<std::string>;
+  struct Case {
+    const char* name;
+    bool suspend, memory_target;
+    Calls hidden, shown;
+  };
+  const Case cases[] = {
+      {"both", true, true, {"memory 1", "suspended"}, {"memory 1", "suspended", "resumed", "memory 0"}},
+      {"suspending only", true, false, {"suspended"}, {"suspended", "resumed"}},
+      {"memory target only", false, true, {"memory 1"}, {"memory 1", "memory 0"}},
+      {"neither", false, false, {}, {}},
+  };
+  for (const auto& c : cases) {
+    HostScene scene;
+    scene.web_view.offers_suspend = c.suspend;
+    scene.web_view.offers_memory_target = c.memory_target;
+    scene.reach_ready();
+    scene.host->set_visible(false);
+    scene.host->set_visible(false);  // hidden twice: asked once
+    EXPECT_EQ(scene.web_view.rest_calls, c.hidden) << c.name;
+    EXPECT_EQ(scene.controller.visibility, (std::vector<BOOL>{TRUE, FALSE})) << c.name;
+    scene.host->set_visible(true);
+    scene.host->set_visible(true);
+    EXPECT_EQ(scene.web_view.rest_calls, c.shown) << c.name;
+    EXPECT_EQ(scene.controller.visibility, (std::vector<BOOL>{TRUE, FALSE, TRUE})) << c.name;
+    EXPECT_EQ(scene.host->stage(), Stage::ready) << c.name << ": a missing interface is no failure";
+    scene.host.reset();
+    EXPECT_EQ(scene.web_view.suspendable.references, 1u) << c.name;
+    EXPECT_EQ(scene.web_view.memory_target.references, 1u) << c.name;
+    EXPECT_EQ(scene.web_view.references, 1u) << c.name;
+  }
+}
+
+TEST(WebViewHostRest, AWindowHiddenBeforeTheWebViewExistsGetsAnInvisibleOne) {
+  HostScene scene;
+  scene.web_view.offers_suspend = true;
+  scene.web_view.offers_memory_target = true;
+  scene.host->set_visible(false);
+  scene.reach_ready();
+  EXPECT_EQ(scene.controller.visibility, std::vector<BOOL>{FALSE});
+  scene.host->set_visible(true);
+  EXPECT_EQ(scene.controller.visibility, (std::vector<BOOL>{FALSE, TRUE}));
+  EXPECT_EQ(scene.web_view.rest_calls, (std::vector<std::string>{"resumed", "memory 0"}));
+}
+
 }  // namespace
 }  // namespace orvane::desktop::win32

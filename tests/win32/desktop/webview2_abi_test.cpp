@@ -28,6 +28,8 @@ const KnownIid KNOWN_IIDS[] = {
     {"ICoreWebView2Environment", ICoreWebView2Environment::iid, L"{B96D755E-0319-4E92-A296-23436F46A1FC}"},
     {"ICoreWebView2Controller", ICoreWebView2Controller::iid, L"{4D00C0D1-9434-4EB6-8078-8697A560334F}"},
     {"ICoreWebView2", ICoreWebView2::iid, L"{76ECEACB-0462-4D94-AC83-423A6793775E}"},
+    {"ICoreWebView2_3", ICoreWebView2_3::iid, L"{A0D6DF20-3B92-416D-AA0C-437A9C727857}"},
+    {"ICoreWebView2_19", ICoreWebView2_19::iid, L"{6921F954-79B0-437F-A997-C85811897C68}"},
     {"ICoreWebView2WebMessageReceivedEventArgs", ICoreWebView2WebMessageReceivedEventArgs::iid,
      L"{0F99A40C-E962-4207-9E92-E3D542EFF849}"},
     {"ICoreWebView2NavigationStartingEventArgs", ICoreWebView2NavigationStartingEventArgs::iid,
@@ -47,6 +49,7 @@ const KnownIid KNOWN_IIDS[] = {
      L"{9ADBE429-F36D-432B-9DDC-F8881FBD76E3}"},
     {"new window requested", ICoreWebView2NewWindowRequestedEventHandler::iid,
      L"{D4C185FE-C81C-4989-97AF-2D3FA7AB5651}"},
+    {"suspend completed", ICoreWebView2TrySuspendCompletedHandler::iid, L"{00F206A7-9D17-4605-91F6-4E8E4DE192E3}"},
 };
 
 TEST(Webview2Interfaces, EachIidReadsAsPublished) {

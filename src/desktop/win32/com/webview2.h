@@ -18,6 +18,8 @@ using com::UnknownSlots;
 using com::UnusedSlot;
 
 struct ICoreWebView2;
+struct ICoreWebView2_3;
+struct ICoreWebView2_19;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
 struct ICoreWebView2NavigationStartingEventArgs;
@@ -57,6 +59,9 @@ struct NavigationStartingTag {
 struct NewWindowRequestedTag {
   static constexpr GUID iid{0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
 };
+struct TrySuspendCompletedTag {
+  static constexpr GUID iid{0x00f206a7, 0x9d17, 0x4605, {0x91, 0xf6, 0x4e, 0x8e, 0x4d, 0xe1, 0x92, 0xe3}};
+};
 
 using ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler =
     HandlerInterface<EnvironmentCreatedTag, HRESULT, ICoreWebView2Environment*>;
@@ -71,6 +76,8 @@ using ICoreWebView2NavigationStartingEventHandler =
     HandlerInterface<NavigationStartingTag, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
 using ICoreWebView2NewWindowRequestedEventHandler =
     HandlerInterface<NewWindowRequestedTag, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
+// Invoke(error code, whether the web view was suspended).
+using ICoreWebView2TrySuspendCompletedHandler = HandlerInterface<TrySuspendCompletedTag, HRESULT, BOOL>;
 
 struct EventRegistrationToken {
   std::int64_t value;
@@ -78,6 +85,10 @@ struct EventRegistrationToken {
 
 // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
 constexpr int MOVE_FOCUS_PROGRAMMATIC = 0;
+
+// COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL
+constexpr int MEMORY_USAGE_TARGET_NORMAL = 0;
+constexpr int MEMORY_USAGE_TARGET_LOW = 1;
 
 // One slot a line, in the runtime's order; the formatter would split the long ones.
 // clang-format off
@@ -201,6 +212,60 @@ struct ICoreWebView2 {
   const ICoreWebView2Vtbl* vtbl;
 };
 
+// Later versions of ICoreWebView2 repeat every slot of the versions before
+// them and add their own at the end. Slots a version adds (those we never
+// call are only counted): ICoreWebView2 58 after IUnknown's, _2 7 (resource
+// responses, DOMContentLoaded, cookies, environment), _3 5 (suspending, host
+// name mapping), then _4 to _18: frames and downloads 4, client certificates
+// 2, the task manager 1, PDF printing 1, muting 7, the download dialog 9,
+// basic authentication 2, context menus 3, the status bar 3, the profile 1,
+// server certificates 3, favicons 4, printing 3, shared buffers 1, external
+// URI schemes 2; and _19 2 (the memory usage target).
+struct ICoreWebView2_3Vtbl {
+  UnknownSlots<ICoreWebView2_3> unknown;
+  UnusedSlot v1[58];
+  UnusedSlot v2[7];
+  HRESULT(STDMETHODCALLTYPE* TrySuspend)(ICoreWebView2_3* self, ICoreWebView2TrySuspendCompletedHandler* handler);
+  HRESULT(STDMETHODCALLTYPE* Resume)(ICoreWebView2_3* self);
+  UnusedSlot get_IsSuspended;
+  UnusedSlot SetVirtualHostNameToFolderMapping;
+  UnusedSlot ClearVirtualHostNameToFolderMapping;
+};
+
+struct ICoreWebView2_3 {
+  static constexpr GUID iid{0xa0d6df20, 0x3b92, 0x416d, {0xaa, 0x0c, 0x43, 0x7a, 0x9c, 0x72, 0x78, 0x57}};
+  const ICoreWebView2_3Vtbl* vtbl;
+};
+
+struct ICoreWebView2_19Vtbl {
+  UnknownSlots<ICoreWebView2_19> unknown;
+  UnusedSlot v1[58];
+  UnusedSlot v2[7];
+  UnusedSlot v3[5];
+  UnusedSlot v4[4];
+  UnusedSlot v5[2];
+  UnusedSlot v6[1];
+  UnusedSlot v7[1];
+  UnusedSlot v8[7];
+  UnusedSlot v9[9];
+  UnusedSlot v10[2];
+  UnusedSlot v11[3];
+  UnusedSlot v12[3];
+  UnusedSlot v13[1];
+  UnusedSlot v14[3];
+  UnusedSlot v15[4];
+  UnusedSlot v16[3];
+  UnusedSlot v17[1];
+  UnusedSlot v18[2];
+  UnusedSlot get_MemoryUsageTargetLevel;
+  HRESULT(STDMETHODCALLTYPE* put_MemoryUsageTargetLevel)(ICoreWebView2_19* self, int level);
+};
+
+struct ICoreWebView2_19 {
+  static constexpr GUID iid{0x6921f954, 0x79b0, 0x437f, {0xa9, 0x97, 0xc8, 0x58, 0x11, 0x89, 0x7c, 0x68}};
+  const ICoreWebView2_19Vtbl* vtbl;
+};
+
 struct ICoreWebView2WebMessageReceivedEventArgsVtbl {
   UnknownSlots<ICoreWebView2WebMessageReceivedEventArgs> unknown;
   HRESULT(STDMETHODCALLTYPE* get_Source)(ICoreWebView2WebMessageReceivedEventArgs* self, LPWSTR* source);
@@ -271,6 +336,16 @@ static_assert(offsetof(ICoreWebView2Vtbl, add_WebMessageReceived) == slot(34));
 static_assert(offsetof(ICoreWebView2Vtbl, add_NewWindowRequested) == slot(44));
 static_assert(sizeof(ICoreWebView2Vtbl) == slot(61));
 
+// The versions before _3 end where ICoreWebView2 and _2 end.
+static_assert(sizeof(ICoreWebView2Vtbl) == offsetof(ICoreWebView2_3Vtbl, v2));
+static_assert(offsetof(ICoreWebView2_3Vtbl, TrySuspend) == slot(68));
+static_assert(offsetof(ICoreWebView2_3Vtbl, Resume) == slot(69));
+static_assert(sizeof(ICoreWebView2_3Vtbl) == slot(73));
+static_assert(offsetof(ICoreWebView2_19Vtbl, get_MemoryUsageTargetLevel) == slot(119));
+static_assert(offsetof(ICoreWebView2_19Vtbl, put_MemoryUsageTargetLevel) == slot(120));
+static_assert(sizeof(ICoreWebView2_19Vtbl) == slot(121));
+static_assert(offsetof(ICoreWebView2_19Vtbl, v4) == sizeof(ICoreWebView2_3Vtbl));
+
 static_assert(offsetof(ICoreWebView2WebMessageReceivedEventArgsVtbl, get_Source) == slot(3));
 static_assert(offsetof(ICoreWebView2WebMessageReceivedEventArgsVtbl, get_WebMessageAsJson) == slot(4));
 static_assert(offsetof(ICoreWebView2WebMessageReceivedEventArgsVtbl, TryGetWebMessageAsString) == slot(5));
@@ -297,10 +372,12 @@ static_assert(has_handler_layout<ICoreWebView2AddScriptToExecuteOnDocumentCreate
 static_assert(has_handler_layout<ICoreWebView2WebMessageReceivedEventHandler>());
 static_assert(has_handler_layout<ICoreWebView2NavigationStartingEventHandler>());
 static_assert(has_handler_layout<ICoreWebView2NewWindowRequestedEventHandler>());
+static_assert(has_handler_layout<ICoreWebView2TrySuspendCompletedHandler>());
 
 // An interface pointer is the address of its vtable pointer and nothing more.
 static_assert(sizeof(ICoreWebView2) == sizeof(void*) && sizeof(ICoreWebView2Controller) == sizeof(void*));
 static_assert(sizeof(ICoreWebView2Environment) == sizeof(void*));
+static_assert(sizeof(ICoreWebView2_3) == sizeof(void*) && sizeof(ICoreWebView2_19) == sizeof(void*));
 static_assert(sizeof(EventRegistrationToken) == 8);
 
 }  // namespace orvane::desktop::win32::webview2
