@@ -14,13 +14,16 @@ namespace orvane {
 // nothing when no Engine directory is found (silently) or the start failed.
 std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context);
 
-// Starts the Engine and stores it as the managed child; on failure the slot is left as it was.
+// Starts the Engine and stores it as the managed child; on failure the slot is
+// left as it was. Launches nothing while the managed child runs or another
+// launch is under way.
 void spawn_managed_engine(const EngineContext& context, EngineState& state);
 
 // Kills the process and all its descendants, and waits for that to finish.
 void kill_process_tree(std::uint32_t pid);
 
-// Kills the managed Engine, or else the process that owns the Engine port, and empties the slot.
+// Kills the managed Engine's group, or else the process that owns the Engine
+// port when it is our Engine (logging why another is left alone), and empties the slot.
 void stop_engine(const EngineContext& context, EngineState& state);
 
 }  // namespace orvane

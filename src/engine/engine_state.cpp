@@ -17,6 +17,29 @@ void EngineState::store(platform::ChildProcess child) {
   previous.swap(child_);
 }
 
+bool EngineState::busy() { return launching_ || (child_ && !child_->try_exit_code()); }
+
+bool EngineState::launch_unless_running(const std::function<std::optional<platform::ChildProcess>()>& launch) {
+  {
+    std::lock_guard guard(lock_);
+    if (busy()) return false;
+    launching_ = true;
+  }
+  // The claim ends however the launch ends, so that no later launch is refused for ever.
+  struct Claim {
+    EngineState& state;
+    std::optional<platform::ChildProcess> child;
+    ~Claim() {
+      std::optional<platform::ChildProcess> previous(std::move(child));
+      std::lock_guard guard(state.lock_);
+      state.launching_ = false;
+      if (previous) previous.swap(state.child_);
+    }
+  } claim{*this, std::nullopt};
+  claim.child = launch();
+  return true;
+}
+
 std::optional<platform::ChildProcess> EngineState::take() {
   std::lock_guard guard(lock_);
   return std::exchange(child_, std::nullopt);

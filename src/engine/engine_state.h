@@ -23,6 +23,12 @@ class EngineState {
   // Puts `child` in the slot; the child it replaces is released once the lock is let go.
   void store(platform::ChildProcess child);
 
+  // Runs `launch` outside the lock and stores the child it gives, unless the
+  // slot holds a child that still runs or another launch is under way: then
+  // nothing is launched and false is given. A second Engine would only fight
+  // the first for the port, and the one that lost could take the slot.
+  bool launch_unless_running(const std::function<std::optional<platform::ChildProcess>()>& launch);
+
   // Empties the slot and hands over what it held; dropping the result releases it outside the lock.
   std::optional<platform::ChildProcess> take();
 
@@ -37,8 +43,12 @@ class EngineState {
   std::atomic<bool> shutting_down{false};
 
  private:
+  // True while the slot's child runs or a launch is under way; with the lock held.
+  bool busy();
+
   std::mutex lock_;
   std::optional<platform::ChildProcess> child_;
+  bool launching_ = false;  // guarded by lock_, like child_
 };
 
 }  // namespace orvane

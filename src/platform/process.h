@@ -63,6 +63,11 @@ void kill_process_tree(std::uint32_t pid);
 // `group` it was launched with), orphans included, and returns when they are gone.
 void kill_process_group(std::uint32_t pid, const std::string& group);
 
+// False for a process that the kills above refuse to touch, because the kill
+// would take us along: ourselves, and where the system tells, our ancestors
+// and our own process group or session.
+bool may_kill_process(std::uint32_t pid);
+
 // The process that gets the TCP connections to 127.0.0.1 on `port`: the one
 // listening there, or on a wildcard address that covers it, the most specific
 // listener first (see LoopbackRank); nothing when none does or it is hidden.

@@ -1,9 +1,14 @@
 #include "shell/service_commands.h"
 
+#include <memory>
+#include <optional>
+
+#include "engine/engine_identity.h"
 #include "engine/engine_process.h"
+#include "engine/port_holder.h"
 #include "engine/probes.h"
 #include "platform/diagnostics.h"
-#include "platform/thread.h"
+#include "shell/command_queue.h"
 #include "shell/main_window.h"
 #include "shell/service_status.h"
 
@@ -21,14 +26,47 @@ void reload_main_window(const desktop::AppHandle& app) {
   if (const auto window = app->window(MAIN_WINDOW)) reload_page(*window);
 }
 
-// A process that holds the port without answering would make the new Engine fail to listen.
-void clean_up_unhealthy_port_holder(const EngineContext& context) {
-  if (!port_in_use(context.port)) return;
+// Why the start leaves `owner` alone and launches nothing; nothing when it is our Engine to kill.
+std::optional<const char*> reason_to_spare(PortHolder holder) {
+  if (holder == PortHolder::foreign) return " 被非引擎进程占用，不拉起引擎 ";
+  if (holder == PortHolder::shields_us) return " 被本进程或其上级占用，不拉起引擎 ";
+  return std::nullopt;
+}
+
+// A process that holds the port without answering would make the new Engine
+// fail to listen. Only our own Engine is killed; false when the holder is
+// another program, and the launch would fail against it.
+bool clean_up_unhealthy_port_holder(const EngineContext& context, EngineState& state) {
+  if (!port_in_use(context.port)) return true;
   const auto owner = port_owner_pid(context.port);
-  if (!owner) return;
+  if (!owner) return true;
+  if (const auto reason = reason_to_spare(judge_port_holder(context, *owner, state.child_pid()))) {
+    log_line("[svc] start: 端口 ", context.port, *reason, describe_process(*owner));
+    return false;
+  }
   log_line("[svc] start: 端口 ", context.port, " 被 pid=", *owner, " 占用但不健康，先清理");
-  kill_process_tree(*owner);
+  kill_engine(context, *owner);
   context.clock.sleep_for(PAUSE_AFTER_CLEANUP);
+  return true;
+}
+
+const char* command_key(ServiceCommand command) {
+  switch (command) {
+    case ServiceCommand::start:
+      return "start";
+    case ServiceCommand::stop:
+      return "stop";
+    case ServiceCommand::restart:
+      return "restart";
+  }
+  return "";
+}
+
+// The application's one queue of service commands, made at the first command.
+std::shared_ptr<CommandQueue> command_queue(const desktop::AppHandle& app) {
+  if (auto queue = app->state().find<CommandQueue>()) return queue;
+  app->state().manage(std::make_shared<CommandQueue>());  // the first registration stays
+  return app->state().find<CommandQueue>();
 }
 
 void worker(const desktop::AppHandle& app, const EngineContext& context, EngineState& state, ServiceCommand command) {
@@ -44,12 +82,15 @@ void worker(const desktop::AppHandle& app, const EngineContext& context, EngineS
 
 }  // namespace
 
+// One command at a time: two that overlap would each launch or kill an
+// Engine, and the slot could end up with one that lost the port. A burst of
+// the same choice runs once more at most, whatever its size.
 void run_service_command(const desktop::AppHandle& app, const EngineContext& context, ServiceCommand command) {
   auto state = app->state().find<EngineState>();
   if (!state) return;
-  const bool started = platform::start_detached_thread(
-      [app, context, state = std::move(state), command] { worker(app, context, *state, command); });
-  if (!started) log_line("[svc] failed to spawn thread");
+  const bool queued = command_queue(app)->submit(
+      command_key(command), [app, context, state = std::move(state), command] { worker(app, context, *state, command); });
+  if (!queued) log_line("[svc] failed to spawn thread");
 }
 
 void service_start(const EngineContext& context, EngineState& state) {
@@ -57,7 +98,7 @@ void service_start(const EngineContext& context, EngineState& state) {
     log_line("[svc] start: 引擎已在运行且健康，跳过");
     return;
   }
-  clean_up_unhealthy_port_holder(context);
+  if (!clean_up_unhealthy_port_holder(context, state)) return;
   spawn_managed_engine(context, state);
   log_line("[svc] start: 已拉起引擎");
 }

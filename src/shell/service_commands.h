@@ -14,13 +14,15 @@ enum class ServiceCommand { start, stop, restart };
 
 inline constexpr int SERVICE_PORT_WAIT_PROBES = 40;
 
-// Runs `command` on a new detached worker thread and returns at once; does
-// nothing when no EngineState is registered. Commands are neither queued nor
-// serialised: each choice gets its own worker.
+// Queues `command` for the application's one command worker and returns at
+// once; commands run one after another, and a command that already waits
+// takes the place of the same one chosen again. Does nothing when no
+// EngineState is registered.
 void run_service_command(const desktop::AppHandle& app, const EngineContext& context, ServiceCommand command);
 
 // The start procedure: nothing when a healthy Engine answers; otherwise kill
-// a port holder that does not answer the health check, then launch.
+// a port holder that does not answer the health check, then launch. A holder
+// that is not our Engine is left alone, and nothing is launched.
 void service_start(const EngineContext& context, EngineState& state);
 
 // The worker bodies, each blocking until its sequence is done.

@@ -2,6 +2,7 @@
 
 #include "engine/engine_paths.h"
 #include "engine/engine_process.h"
+#include "engine/port_holder.h"
 #include "engine/probes.h"
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
@@ -40,6 +41,16 @@ void roll_back_after_timeout(const EngineContext& context, EngineState& state) {
   context.clock.sleep_for(PAUSE_BEFORE_ROLLBACK);
   (void)run_apply_update(context, "--rollback");
   spawn_managed_engine(context, state);
+}
+
+// An Engine still serving from the half-swapped directory (its Shell died
+// during the swap) would go on running a version the rollback takes off the
+// disk, and be reused as if it were the one on disk. Only our own Engine goes.
+void stop_engine_on_port(const EngineContext& context) {
+  const auto owner = port_owner_pid(context.port);
+  if (!owner || judge_port_holder(context, *owner) != PortHolder::our_engine) return;
+  log_line("[update] 回滚前先停止端口上的引擎 pid=", *owner);
+  kill_engine(context, *owner);
 }
 
 }  // namespace
@@ -92,6 +103,7 @@ void rollback_pending_update(const EngineContext& context) {
   const auto paths = resolve_paths(context);
   if (!paths || !platform::path_exists(paths->engine_dir / PENDING_UPDATE_MARKER)) return;
   log_line("[update] 启动检测到残留 pending → 回滚到已知 good");
+  stop_engine_on_port(context);
   (void)run_apply_update(context, "--rollback");
 }
 

@@ -23,7 +23,8 @@ bool run_apply_update(const EngineContext& context, const std::string& argument)
 // the new Engine is healthy, or roll back and relaunch the previous version.
 void handle_update_exit(const EngineContext& context, EngineState& state);
 
-// At start-up: rolls back an update that a marker shows to be unfinished.
+// At start-up: rolls back an update that a marker shows to be unfinished,
+// after stopping our Engine if one still holds the port.
 void rollback_pending_update(const EngineContext& context);
 
 }  // namespace orvane

@@ -3,13 +3,16 @@
 #include <signal.h>
 
 #include <atomic>
+#include <filesystem>
 #include <thread>
+#include <vector>
 
 #include "engine/engine_process.h"
 #include "engine/monitor.h"
 #include "engine/probes.h"
 #include "support/capture_log.h"
 #include "support/engine_fixture.h"
+#include "support/process_state.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
 
@@ -212,18 +215,68 @@ TEST_F(Lifecycle, StopWithNothingRunning) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] stop: 未发现运行中的引擎"});
 }
 
-TEST_F(Lifecycle, ASecondStartReplacesTheChildAndLeavesTheFirstRunning) {
-  auto& engine = use_engine(R"([{"reply":"none"}])");
+TEST_F(Lifecycle, NoSecondLaunchWhileTheChildRuns) {
+  // Launched while the first is still starting, a second Engine would lose
+  // the port to it and end, and the slot would watch the one that lost.
+  auto& engine = use_engine(R"([{"reply":"healthy","listen_after_ms":500}])");
+  CapturedLog log;
   spawn_managed_engine(context(), state);
   spawn_managed_engine(context(), state);
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+
+  EXPECT_EQ(log.count_prefix("[shell] engine spawned"), 1u);
+  EXPECT_EQ(engine.events("start").size(), 1u);
+  EXPECT_EQ(state.child_pid(), engine.events("ready")[0].pid);
+}
+
+TEST_F(Lifecycle, ALaunchReplacesAChildThatHasEnded) {
+  auto& engine = use_engine(R"([{"reply":"none","exit_code":1},{"reply":"healthy"}])");
+  spawn_managed_engine(context(), state);
+  ASSERT_TRUE(engine.wait_for("exit", 1));
+  const auto first = engine.launch_pid(0);
+  // A zombie leader whose other threads still exit cannot be reaped yet, and still counts as running.
+  const auto threads_left = [first] {
+    std::error_code gone;
+    const std::filesystem::directory_iterator tasks("/proc/" + std::to_string(first) + "/task", gone);
+    return std::distance(tasks, std::filesystem::directory_iterator());
+  };
+  ASSERT_TRUE(wait_until([&] { return !test::process_alive(first) && threads_left() <= 1; }));
+
+  spawn_managed_engine(context(), state);
+
   ASSERT_TRUE(engine.wait_for("ready", 2));
-  const auto ready = engine.events("ready");
-  const auto stored = state.child_pid();
-  ASSERT_TRUE(stored);
-  const auto first = ready[0].pid == *stored ? ready[1].pid : ready[0].pid;
-  EXPECT_TRUE(test::process_alive(first));
-  kill_process_tree(first);
-  EXPECT_TRUE(wait_until([&] { return !test::process_exists(first); }));
+  EXPECT_EQ(state.child_pid(), engine.launch_pid(1));
+}
+
+TEST_F(Lifecycle, ConcurrentLaunchesStartOneEngine) {
+  // The monitor's relaunch after exit 99 and a start command may meet.
+  auto& engine = use_engine(R"([{"reply":"healthy"}])");
+  CapturedLog log;
+  std::vector<std::thread> launchers;
+  for (int i = 0; i < 8; ++i) launchers.emplace_back([&] { spawn_managed_engine(context(), state); });
+  for (auto& launcher : launchers) launcher.join();
+
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+  EXPECT_EQ(log.count_prefix("[shell] engine spawned"), 1u);
+  EXPECT_EQ(state.child_pid(), engine.launch_pid(0));
+}
+
+TEST_F(Lifecycle, StopEndsAnOrphanThatHoldsThePort) {
+  // The orphan left the Engine's tree but not its session.
+  auto& engine = use_engine(R"([{"reply":"none","orphan_listener":true}])");
+  spawn_managed_engine(context(), state);
+  ASSERT_TRUE(engine.wait_for("orphan_ready", 1));
+  const auto orphan = engine.events("orphan_ready")[0].pid;
+  ASSERT_NE(test::parent_of(orphan), engine.launch_pid(0));
+  ASSERT_EQ(port_owner_pid(port()), orphan);
+  CapturedLog log;
+
+  stop_engine(context(), state);
+
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] stop: kill 托管引擎进程树 pid=" +
+                                                  std::to_string(engine.launch_pid(0))});
+  EXPECT_TRUE(test::has_ended(orphan));
+  EXPECT_FALSE(port_in_use(port()));
 }
 
 TEST_F(Lifecycle, TheSearchIsAskedAfreshAtEveryLaunch) {

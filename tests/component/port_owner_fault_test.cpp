@@ -1,14 +1,17 @@
 // The start's clean-up of a port holder that does not answer, when the kill
-// finds the owner already gone or cannot end it: the start goes on with its
-// pause and launch, logs its lines, and the worker ends.
+// finds the owner already gone: the start goes on with its pause and launch,
+// logs its lines, and the worker ends. And an owner that a kill must not
+// touch: neither command claims to kill it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <atomic>
 #include <thread>
 
+#include "engine/engine_process.h"
 #include "engine/probes.h"
 #include "shell/service_commands.h"
 #include "support/capture_log.h"
@@ -91,19 +94,53 @@ TEST_F(PortOwnerFaults, AnOwnerGoneBeforeTheKillLeavesTheStartGoingOn) {
   EXPECT_TRUE(engine_healthy(port()));
 }
 
-TEST_F(PortOwnerFaults, AnOwnerTheKillCannotEndLeavesTheStartGoingOn) {
-  // The owner is this process, which the kill refuses to touch: it stands for
-  // any owner the kill is denied, and it outlives the attempt.
+// This test process, made our Engine in the eyes of the identity check: its
+// program is the runtime and it works in the Engine directory. A kill of it
+// would end the Shell's own process, so both commands spare it and say so.
+class OwnerThatShieldsUs : public PortOwnerFaults {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(PortOwnerFaults::SetUp());
+    auto& engine = use_engine(R"([{"reply":"healthy"}])");
+    previous_directory = std::filesystem::current_path();
+    std::filesystem::current_path(engine.dir());
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_directory);
+    PortOwnerFaults::TearDown();
+  }
+
+  EngineContext context_with_us_as_runtime() {
+    auto ours = context();
+    ours.search = [search = ours.search] {
+      auto inputs = search();
+      inputs.node_variable = std::filesystem::canonical("/proc/self/exe");
+      return inputs;
+    };
+    return ours;
+  }
+
+  std::filesystem::path previous_directory;
+};
+
+TEST_F(OwnerThatShieldsUs, IsSparedByStopAndStartWithoutAClaimedKill) {
   const test::LoopbackServer holder([](int) {}, AF_INET, port());
-  ASSERT_EQ(port_owner_pid(port()), static_cast<std::uint32_t>(::getpid()));
-  auto& engine = use_engine(R"([{"reply":"healthy"}])");
+  const auto us = static_cast<std::uint32_t>(::getpid());
+  ASSERT_EQ(port_owner_pid(port()), us);
+  const auto described = "pid=" + std::to_string(us) + " program=";
   CapturedLog log;
 
-  ASSERT_TRUE(start_worker_ends()) << "the start is stuck; " << testing::PrintToString(log.lines());
+  stop_engine(context_with_us_as_runtime(), *state);
+  service_start(context_with_us_as_runtime(), *state);
 
-  expect_start_went_on(log, static_cast<std::uint32_t>(::getpid()));
-  // The new Engine finds the port still taken and gives up.
-  EXPECT_TRUE(engine.wait_for("listen_error", 1));
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);
+  EXPECT_TRUE(lines[0].starts_with("[svc] stop: 端口占用者是本进程或其上级，不 kill " + described)) << lines[0];
+  EXPECT_TRUE(lines[1].starts_with("[svc] start: 端口 " + std::to_string(port()) + " 被本进程或其上级占用，不拉起引擎 " +
+                                   described))
+      << lines[1];
+  EXPECT_FALSE(state->child_pid());
+  EXPECT_TRUE(clock.sleeps().empty()) << "no clean-up pause";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_process.h"
+#include "engine/probes.h"
 #include "shell/service_status.h"
 #include "shell/shell_config.h"
 #include "support/capture_log.h"
@@ -185,35 +186,123 @@ TEST(TooltipWithoutTray, ProbesNothing) {
   EXPECT_TRUE(app->journal().requests().empty());
 }
 
-TEST_F(ServiceCommands, CommandsRunSideBySide) {
-  // The stop worker is held in its pause until the start worker has finished
-  // its launch: were commands serialised, this could never happen.
-  use_engine(R"([{"reply":"healthy"}])");
+TEST_F(ServiceCommands, CommandsRunOneAfterAnotherAndRepeatsThatWaitRunOnce) {
+  // The stop is held in its pause while a burst of choices comes in: they all
+  // wait, and each distinct command runs once after it, in the order chosen.
+  auto& engine = use_engine(R"([{"reply":"healthy"}])");
   std::mutex mutex;
-  std::condition_variable launched;
-  bool start_done = false;
-  CapturedLog log([&](const std::string& line) {
-    if (line != "[svc] start: 已拉起引擎") return;
-    std::lock_guard lock(mutex);
-    start_done = true;
-    launched.notify_all();
-  });
+  std::condition_variable released;
+  bool release = false;
   clock.on_sleep([&](std::chrono::milliseconds pause) {
     if (pause != 600ms) return;
     std::unique_lock lock(mutex);
-    launched.wait_for(lock, 10s, [&] { return start_done; });
+    released.wait_for(lock, 10s, [&] { return release; });
   });
+  CapturedLog log;
 
   run_service_command(app, context(), ServiceCommand::stop);
   ASSERT_TRUE(log.wait_for_prefix("[svc] stop: 未发现运行中的引擎", 10s));
-  run_service_command(app, context(), ServiceCommand::start);
+  for (int burst = 0; burst < 20; ++burst) {
+    run_service_command(app, context(), ServiceCommand::start);
+    run_service_command(app, context(), ServiceCommand::restart);
+  }
+  EXPECT_EQ(log.lines().size(), 1u) << "a command ran beside the held stop";
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
 
-  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
-  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r.action == "set_tooltip"; }, 10s));
-  EXPECT_TRUE(wait_until([&] { return state.use_count() == 2; })) << "both workers ended";
-  EXPECT_EQ(log.count("[svc] stop: 未发现运行中的引擎"), 1u);
+  ASSERT_TRUE(wait_until([&] { return state.use_count() == 2; }, 30s)) << "the commands never ended";
+  ASSERT_TRUE(engine.wait_for("ready", 2));
+  const auto ready = engine.events("ready");
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 6u) << testing::PrintToString(lines);
+  EXPECT_TRUE(lines[1].starts_with("[shell] engine spawned pid=" + std::to_string(ready[0].pid))) << lines[1];
+  EXPECT_EQ(lines[2], "[svc] start: 已拉起引擎");
+  EXPECT_EQ(lines[3], "[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(ready[0].pid));
+  EXPECT_TRUE(lines[4].starts_with("[shell] engine spawned pid=" + std::to_string(ready[1].pid))) << lines[4];
+  EXPECT_EQ(lines[5], "[svc] start: 已拉起引擎");
+  EXPECT_EQ(state->child_pid(), ready[1].pid) << "the Engine that serves is the one watched";
+  EXPECT_EQ(port_owner_pid(port()), ready[1].pid);
+  EXPECT_EQ(requests(), (std::vector<Request>{SET_STOPPED, SET_RUNNING, RELOAD, SET_RUNNING, RELOAD}));
   clock.on_sleep({});
 }
+
+// Programs that may hold the Engine port and are not our Engine.
+struct ForeignHolder {
+  const char* name;
+  const char* program;  // the file name its description shows
+};
+
+class ForeignPortHolder : public ServiceCommands, public testing::WithParamInterface<ForeignHolder> {
+ protected:
+  void SetUp() override {
+    ASSERT_NO_FATAL_FAILURE(ServiceCommands::SetUp());
+    use_engine(R"([{"reply":"healthy"}])");
+    holder = start_holder();
+    ASSERT_TRUE(holder);
+    ASSERT_TRUE(wait_until([&] { return port_owner_pid(port()) == holder->pid(); }));
+  }
+
+  void TearDown() override {
+    if (holder) platform::kill_process_tree(holder->pid());
+    ServiceCommands::TearDown();
+  }
+
+  std::optional<platform::ChildProcess> start_holder() {
+    const std::string port_text = std::to_string(port());
+    if (GetParam().name == std::string("python_http_server")) {
+      auto server = platform::spawn_process({.program = "python3",
+                                             .arguments = {"-m", "http.server", port_text, "--bind", "127.0.0.1"},
+                                             .working_directory = elsewhere.dir()});
+      return server ? std::optional(std::move(*server)) : std::nullopt;
+    }
+    // The same script and runtime as our Engine, run from another directory.
+    auto node = platform::spawn_process(
+        {.program = "node", .arguments = {"orvane-engine.mjs"}, .working_directory = elsewhere.dir()});
+    return node ? std::optional(std::move(*node)) : std::nullopt;
+  }
+
+  // The line names the holder by pid and program.
+  void expect_names_holder(const std::string& line, const std::string& prefix) {
+    EXPECT_TRUE(line.starts_with(prefix + "pid=" + std::to_string(holder->pid()) + " program=")) << line;
+    EXPECT_NE(line.find(GetParam().program), std::string::npos) << line;
+  }
+
+  // Another directory for the holder to run in: not the Engine directory.
+  test::FixtureEngine elsewhere{R"([{"reply":"silent"}])", std::nullopt, port()};
+  std::optional<platform::ChildProcess> holder;
+};
+
+TEST_P(ForeignPortHolder, SurvivesAStop) {
+  CapturedLog log;
+
+  stop_worker(app, context(), *state);
+
+  ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
+  expect_names_holder(log.lines()[0], "[svc] stop: 端口占用者不是引擎，不 kill ");
+  EXPECT_FALSE(holder->try_exit_code());
+  EXPECT_EQ(port_owner_pid(port()), holder->pid());
+}
+
+TEST_P(ForeignPortHolder, SurvivesAStartThatThenLaunchesNothing) {
+  CapturedLog log;
+
+  service_start(context(), *state);
+
+  ASSERT_EQ(log.lines().size(), 1u) << testing::PrintToString(log.lines());
+  expect_names_holder(log.lines()[0], "[svc] start: 端口 " + std::to_string(port()) + " 被非引擎进程占用，不拉起引擎 ");
+  EXPECT_FALSE(holder->try_exit_code());
+  EXPECT_EQ(port_owner_pid(port()), holder->pid());
+  EXPECT_FALSE(state->child_pid());
+  EXPECT_EQ(count(1000ms), 0u) << "no clean-up pause";
+}
+
+INSTANTIATE_TEST_SUITE_P(Holders, ForeignPortHolder,
+                         testing::Values(ForeignHolder{"python_http_server", "python3"},
+                                         ForeignHolder{"node_in_another_directory", "node"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServiceCommandWithoutState, DoesNothing) {
   const test::ReservedPort port;

@@ -43,10 +43,12 @@ class ShellTray : public testing::Test {
     if (const auto owner = port_owner_pid()) kill_process_tree(*owner);
   }
 
-  // Starts the Shell with the fixture Engine and waits until its icon is registered with the watcher.
-  bool start_shell() {
+  // Starts the Shell with the fixture Engine (or the one in `engine_dir`) and
+  // waits until its icon is registered with the watcher.
+  bool start_shell(const std::filesystem::path& engine_dir = {}) {
+    const auto dir = engine_dir.empty() ? engine.dir() : engine_dir;
     shell = std::make_unique<test::ShellProcess>(working_dir.path(),
-                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
+                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + dir.string()}));
     return watcher.wait_for_registrations(1, 20s) == std::vector<std::string>{item()};
   }
 
@@ -120,14 +122,15 @@ TEST_F(ShellTray, StopStartAndRestartFromTheMenuDriveTheEngineAndTheTooltip) {
 }
 
 TEST_F(ShellTray, StartCleansUpAPortHolderThatDoesNotAnswer) {
-  const test::FixtureEngine silent(R"([{"reply":"silent"}])");
+  // The holder is an Engine of the Shell's Engine directory: only such a one is cleaned up.
+  const test::FixtureEngine silent(R"([{"reply":"silent"},{"reply":"healthy"}])");
   auto holder = platform::spawn_process({.program = platform::node_runtime_file_name(),
                                          .arguments = {"orvane-engine.mjs"},
                                          .working_directory = silent.dir()});
   ASSERT_TRUE(holder) << holder.error().describe();
   const std::uint32_t holder_pid = holder->pid();
   ASSERT_TRUE(silent.wait_for("ready", 1));
-  ASSERT_TRUE(start_shell()) << stderr_text(*shell);
+  ASSERT_TRUE(start_shell(silent.dir())) << stderr_text(*shell);
   ASSERT_TRUE(wrote("[shell] port 9876 already in use, reuse running engine (no spawn)")) << stderr_text(*shell);
 
   ASSERT_EQ(choose(test::MENU_START), "");
@@ -135,9 +138,11 @@ TEST_F(ShellTray, StartCleansUpAPortHolderThatDoesNotAnswer) {
       << stderr_text(*shell);
   EXPECT_TRUE(wait_until([&] { return !test::process_alive(holder_pid); })) << "the port holder still runs";
   EXPECT_TRUE(wrote(STARTED_LINE)) << stderr_text(*shell);
-  ASSERT_TRUE(engine.wait_for("ready", 1));
+  ASSERT_TRUE(silent.wait_for("ready", 2));
   EXPECT_TRUE(wait_until([] { return engine_healthy(); }));
-  EXPECT_EQ(port_owner_pid(), engine.launch_pid(0));
+  EXPECT_EQ(port_owner_pid(), silent.launch_pid(1));
+  shell.reset();
+  silent.end_running_launches();
 }
 
 TEST_F(ShellTray, ActivateShowsTheWindowAfterACloseRequestHidIt) {

@@ -31,15 +31,35 @@ std::string tooltip_text(const ShellProcess& shell) {
   return title;
 }
 
-std::string choose_menu_entry(const ShellProcess& shell, const std::string& label) {
-  const std::string item = tray_item_name(shell);
+namespace {
+
+// The id of the Shell's top-level menu entry labelled `label`, or -1.
+int menu_entry_id(const std::string& item, const std::string& label) {
   const char* names[] = {"label", nullptr};
   const Reply layout = call(item, MENU_PATH, MENU_INTERFACE, "GetLayout", g_variant_new("(ii^as)", 0, 1, names));
-  const int id = layout.value ? entry_id(layout.value.get(), label) : -1;
-  if (id < 0) return "no entry labelled " + label + " " + layout.error_name;
+  return layout.value ? entry_id(layout.value.get(), label) : -1;
+}
+
+}  // namespace
+
+std::string choose_menu_entry(const ShellProcess& shell, const std::string& label) {
+  const std::string item = tray_item_name(shell);
+  const int id = menu_entry_id(item, label);
+  if (id < 0) return "no entry labelled " + label;
   return call(item, MENU_PATH, MENU_INTERFACE, "Event",
               g_variant_new("(isvu)", id, "clicked", g_variant_new_int32(0), 0u))
       .error_name;
+}
+
+std::string choose_menu_entry_in_one_call(const ShellProcess& shell, const std::string& label, int times) {
+  const std::string item = tray_item_name(shell);
+  const int id = menu_entry_id(item, label);
+  if (id < 0) return "no entry labelled " + label;
+  GVariantBuilder events;
+  g_variant_builder_init(&events, G_VARIANT_TYPE("a(isvu)"));
+  for (int click = 0; click < times; ++click)
+    g_variant_builder_add(&events, "(isvu)", id, "clicked", g_variant_new_int32(0), 0u);
+  return call(item, MENU_PATH, MENU_INTERFACE, "EventGroup", g_variant_new("(a(isvu))", &events)).error_name;
 }
 
 std::string activate_icon(const ShellProcess& shell) {

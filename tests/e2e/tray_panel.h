@@ -24,6 +24,10 @@ std::string tooltip_text(const ShellProcess& shell);
 // it; gives the error that came back, empty when none did.
 std::string choose_menu_entry(const ShellProcess& shell, const std::string& label);
 
+// Clicks the entry labelled `label` `times` times in one EventGroup call, as
+// a panel may hand on a burst of clicks; gives the error that came back, empty when none did.
+std::string choose_menu_entry_in_one_call(const ShellProcess& shell, const std::string& label, int times);
+
 // Activates the icon as a panel does when the user clicks it; gives the error
 // that came back, empty when none did.
 std::string activate_icon(const ShellProcess& shell);

@@ -91,7 +91,7 @@ std::uint32_t FixtureEngine::launch_pid(std::size_t launch) const {
 
 void FixtureEngine::end_running_launches() const {
   for (const auto& launch : events("start"))
-    if (process_alive(launch.pid)) platform::kill_process_tree(launch.pid);
+    if (process_alive(launch.pid)) platform::kill_process_group(launch.pid, "");
 }
 
 bool FixtureEngine::wait_for(const std::string& kind, std::size_t count, std::chrono::milliseconds deadline) const {

@@ -30,7 +30,9 @@ class FixtureEngine {
  public:
   // `launches` is the JSON array of per-launch behaviours, e.g.
   // R"([{"reply":"healthy","exit_code":99,"exit_after_ms":100},{"reply":"healthy"}])";
-  // "listen_after_ms" holds a launch back from listening for that long.
+  // "listen_after_ms" holds a launch back from listening for that long;
+  // "orphan_listener" leaves a healthy listener that is no descendant of the
+  // launch but shares its session, and says "orphan_ready" once it listens.
   // With `update`, the directory also gets the fixture update script, whose
   // behaviour that JSON object sets (see its source). Every launch listens,
   // and the script holds, on 127.0.0.1:`port`.
@@ -48,7 +50,7 @@ class FixtureEngine {
                 std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
   // The pid of launch number `launch` (from 0), or 0 before it started.
   std::uint32_t launch_pid(std::size_t launch) const;
-  // Kills the process tree of every launch still running: Engines outlive the Shell by design.
+  // Kills every launch still running with its group, orphans included: Engines outlive the Shell by design.
   void end_running_launches() const;
 
  private:

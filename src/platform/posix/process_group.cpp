@@ -25,10 +25,8 @@ std::set<pid_t> session_members(pid_t session, const posix::ProcessTable& table)
 // session leader's session is swept: any other process shares its session
 // with others that are none of its concern.
 void kill_process_group(std::uint32_t pid, const std::string& /*group*/) {
-  if (!posix::may_kill(pid)) return;
+  if (!may_kill_process(pid)) return;
   const auto root = static_cast<pid_t>(pid);
-  // Our own session would take us with it (and whoever started us).
-  if (root == ::getsid(0)) return;
   const bool leads_session = ::getsid(root) == root;
   posix::stop_and_kill(root, [root, leads_session](const posix::ProcessTable& table) {
     auto members = posix::descendants_of(root, table);
@@ -36,5 +34,8 @@ void kill_process_group(std::uint32_t pid, const std::string& /*group*/) {
     return members;
   });
 }
+
+// Our own session would take us with it (and whoever started us).
+bool may_kill_process(std::uint32_t pid) { return posix::may_kill(pid) && static_cast<pid_t>(pid) != ::getsid(0); }
 
 }  // namespace orvane::platform

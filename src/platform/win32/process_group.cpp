@@ -22,7 +22,7 @@ bool outside_job(std::uint32_t pid, HANDLE job) {
 // orphan is gone. Without a job (another system launched it, or the job was
 // refused), the tree is what is left to kill.
 void kill_process_group(std::uint32_t pid, const std::string& group) {
-  if (pid == 0 || pid == ::GetCurrentProcessId()) return;
+  if (!may_kill_process(pid)) return;
   const win32::UniqueHandle job = group.empty() ? win32::UniqueHandle() : win32::open_job(group);
   // A job that holds us too would end us with the others.
   if (!job.valid() || win32::in_job(::GetCurrentProcess(), job.get())) {
@@ -33,5 +33,8 @@ void kill_process_group(std::uint32_t pid, const std::string& group) {
   win32::end_job(job.get());
   if (outside) kill_process_tree(pid);
 }
+
+// Pid 0 is the idle process; "/T" on ourselves would end us too.
+bool may_kill_process(std::uint32_t pid) { return pid != 0 && pid != ::GetCurrentProcessId(); }
 
 }  // namespace orvane::platform

@@ -1,0 +1,193 @@
+// The real Shell kills only its own Engine, and keeps the Engine that serves
+// watched: a foreign server on the port survives stop and start, listeners on
+// other addresses are not taken for the Engine, a burst of restarts costs one
+// worker and leaves the serving Engine supervised, and a start-up that rolls
+// back an unfinished update first stops the new version still running.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "e2e/shell_desktop.h"
+#include "e2e/tray_panel.h"
+#include "engine/probes.h"
+#include "platform/process.h"
+#include "support/engine_dir_state.h"
+#include "support/fixture_engine.h"
+#include "support/http.h"
+#include "support/process_state.h"
+#include "support/shell_process.h"
+#include "support/temp_dir.h"
+#include "support/tray_bus.h"
+#include "support/wait.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::stderr_text;
+using test::wait_until;
+
+constexpr const char* SPAWN_LINE = "[shell] engine spawned pid=";
+constexpr const char* STARTED_LINE = "[svc] start: 已拉起引擎";
+
+class ShellSupervision : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
+
+  void TearDown() override {
+    shell.reset();
+    engine.end_running_launches();
+  }
+
+  void start_shell() {
+    shell = std::make_unique<test::ShellProcess>(working_dir.path(),
+                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
+    ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << stderr_text(*shell);
+  }
+
+  // Chooses `entry` and waits for the line that starts with `line`.
+  void choose_and_wait(const char* entry, const std::string& line) {
+    ASSERT_EQ(test::choose_menu_entry(*shell, entry), "");
+    ASSERT_TRUE(shell->wait_for_line(line, 20s)) << stderr_text(*shell);
+  }
+
+  std::size_t lines_starting(const std::string& prefix) const {
+    return test::count_prefix(shell->stderr_lines(), prefix);
+  }
+
+  test::TempDir working_dir;
+  test::FixtureEngine engine{R"([{"reply":"healthy"}])"};
+  std::unique_ptr<test::ShellProcess> shell;
+  test::KillPidsAtEnd strangers;
+};
+
+TEST_F(ShellSupervision, AForeignServerOnThePortSurvivesStopAndStart) {
+  auto server = platform::spawn_process({"python3", {"-m", "http.server", "9876", "--bind", "127.0.0.1"}, {}});
+  ASSERT_TRUE(server);
+  strangers.add(server->pid());
+  ASSERT_TRUE(wait_until([&] { return port_owner_pid() == server->pid(); }));
+  ASSERT_NO_FATAL_FAILURE(start_shell());
+  const std::string described = "pid=" + std::to_string(server->pid()) + " program=";
+
+  ASSERT_NO_FATAL_FAILURE(choose_and_wait(test::MENU_STOP, "[svc] stop: 端口占用者不是引擎，不 kill " + described));
+  ASSERT_NO_FATAL_FAILURE(
+      choose_and_wait(test::MENU_START, "[svc] start: 端口 9876 被非引擎进程占用，不拉起引擎 " + described));
+
+  EXPECT_FALSE(server->try_exit_code());
+  EXPECT_EQ(port_owner_pid(), server->pid());
+  EXPECT_EQ(lines_starting(SPAWN_LINE), 0u) << stderr_text(*shell);
+  EXPECT_EQ(lines_starting(STARTED_LINE), 0u) << stderr_text(*shell);
+  EXPECT_EQ(lines_starting("[svc] stop: kill"), 0u) << stderr_text(*shell);
+}
+
+TEST_F(ShellSupervision, ListenersOnOtherAddressesSurviveWhileAStaleEngineIsCleanedUp) {
+  std::vector<platform::ChildProcess> listeners;
+  for (const char* address : {"127.0.0.2", "::1"}) {
+    const fs::path ready = working_dir.path() / (std::string("listening-") + address);
+    auto listener = platform::spawn_process({ORVANE_TEST_CHILD, {"listen", "9876", ready.string(), address}, {}});
+    ASSERT_TRUE(listener) << address;
+    strangers.add(listener->pid());
+    ASSERT_TRUE(wait_until([&] { return fs::exists(ready); })) << address;
+    listeners.push_back(std::move(*listener));
+  }
+  // An Engine of ours that the Shell did not start, holding 127.0.0.1 without answering.
+  test::FixtureEngine stale_engine{R"([{"reply":"silent"},{"reply":"healthy"}])"};
+  auto stale = platform::spawn_process({"node", {"orvane-engine.mjs"}, stale_engine.dir()});
+  ASSERT_TRUE(stale);
+  ASSERT_TRUE(stale_engine.wait_for("ready", 1));
+  shell = std::make_unique<test::ShellProcess>(
+      working_dir.path(), test::with_desktop({"ORVANE_ENGINE_DIR=" + stale_engine.dir().string()}));
+  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << stderr_text(*shell);
+
+  ASSERT_NO_FATAL_FAILURE(choose_and_wait(
+      test::MENU_START, "[svc] start: 端口 9876 被 pid=" + std::to_string(stale->pid()) + " 占用但不健康，先清理"));
+  ASSERT_TRUE(stale_engine.wait_for("ready", 2)) << stderr_text(*shell);
+  EXPECT_TRUE(stale->try_exit_code()) << "the stale Engine still runs";
+  const auto launched = stale_engine.launch_pid(1);
+  ASSERT_TRUE(wait_until([&] { return engine_healthy(); })) << stderr_text(*shell);
+  EXPECT_EQ(port_owner_pid(), launched);
+
+  ASSERT_NO_FATAL_FAILURE(
+      choose_and_wait(test::MENU_STOP, "[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(launched)));
+  ASSERT_NO_FATAL_FAILURE(choose_and_wait(test::MENU_STOP, "[svc] stop: 未发现运行中的引擎"));
+
+  EXPECT_FALSE(test::process_alive(launched));
+  for (auto& listener : listeners) EXPECT_FALSE(listener.try_exit_code()) << "pid " << listener.pid();
+  stale_engine.end_running_launches();
+}
+
+TEST_F(ShellSupervision, ABurstOfRestartsCostsOneWorkerAndTheServingEngineStaysWatched) {
+  // Launch 0 serves from start-up. The restarts' Engines ask for a restart
+  // after a while, so that the one left serving shows whether its exit is
+  // acted on; the monitor's relaunch (the last entry) then serves for good.
+  test::FixtureEngine restarting{
+      R"([{"reply":"healthy"},{"reply":"healthy","exit_code":99,"exit_after_ms":6000},)"
+      R"({"reply":"healthy","exit_code":99,"exit_after_ms":6000},{"reply":"healthy"}])"};
+  shell = std::make_unique<test::ShellProcess>(
+      working_dir.path(), test::with_desktop({"ORVANE_ENGINE_DIR=" + restarting.dir().string()}));
+  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << stderr_text(*shell);
+  ASSERT_TRUE(wait_until([&] { return test::tooltip_text(*shell) == test::TOOLTIP_RUNNING; }, 20s))
+      << stderr_text(*shell);
+  const std::size_t threads_before = shell->thread_count();
+
+  ASSERT_EQ(test::choose_menu_entry_in_one_call(*shell, test::MENU_RESTART, 50), "");
+  const std::size_t threads_in_burst = shell->thread_count();
+
+  ASSERT_TRUE(shell->wait_for_line("[shell] exit 99 -> restart engine", 60s)) << stderr_text(*shell);
+  ASSERT_TRUE(restarting.wait_for("ready", 4, 30s)) << stderr_text(*shell);
+  const auto last = restarting.launch_pid(3);
+  EXPECT_TRUE(wait_until([&] { return port_owner_pid() == last && engine_healthy(); })) << stderr_text(*shell);
+  EXPECT_EQ(restarting.events("start").size(), 4u) << "at most one launch per distinct command;"
+                                                   << stderr_text(*shell);
+  for (std::size_t launch = 0; launch < 3; ++launch)
+    EXPECT_FALSE(test::process_alive(restarting.launch_pid(launch))) << "launch " << launch;
+  // A worker, and the toolkit's own threads that come and go.
+  EXPECT_LE(threads_in_burst, threads_before + 3);
+  EXPECT_LE(shell->thread_count(), threads_before + 3);
+  restarting.end_running_launches();
+}
+
+TEST_F(ShellSupervision, AStartUpWithAMarkerStopsTheRunningNewVersionAndTheOldOneServes) {
+  // An update applied but not committed, its new version serving: the Shell
+  // that ran it died in the readiness wait.
+  test::TempDir root;
+  const fs::path engine_dir = test::copy_reference_engine(root.path());
+  const test::Tree previous_version = test::snapshot(engine_dir);
+  auto old_engine = platform::spawn_process({"node", {"orvane-engine.mjs"}, engine_dir});
+  ASSERT_TRUE(old_engine);
+  ASSERT_TRUE(wait_until([&] { return test::serving_from(engine_dir); }, 20s));
+  test::http_exchange(ENGINE_PORT, test::http_request("POST", "/api/update"));
+  ASSERT_TRUE(wait_until([&] { return old_engine->try_exit_code().has_value(); }, 20s));
+  const auto applied = test::run_apply_killed_after(engine_dir, 14);
+  ASSERT_TRUE(applied && WIFSIGNALED(*applied)) << "--apply ran past its last step";
+  ASSERT_TRUE(test::update_pending(engine_dir));
+  auto new_engine = platform::spawn_process({"node", {"orvane-engine.mjs"}, engine_dir});
+  ASSERT_TRUE(new_engine);
+  strangers.add(new_engine->pid());
+  ASSERT_TRUE(wait_until([&] { return test::serving_from(engine_dir); }, 20s));
+  const std::string new_health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
+  ASSERT_EQ(new_health.find(R"("version":"1.0.0")"), std::string::npos) << new_health;
+
+  shell = std::make_unique<test::ShellProcess>(root.path(),
+                                               test::with_desktop({"ORVANE_ENGINE_DIR=" + engine_dir.string()}));
+  const auto spawned = shell->wait_for_line(SPAWN_LINE, 30s);
+  ASSERT_TRUE(spawned) << stderr_text(*shell);
+
+  EXPECT_TRUE(new_engine->try_exit_code()) << "the new version still runs";
+  EXPECT_EQ(lines_starting("[update] 回滚前先停止端口上的引擎 pid=" + std::to_string(new_engine->pid())), 1u)
+      << stderr_text(*shell);
+  EXPECT_EQ(lines_starting("[shell] port 9876 already in use"), 0u) << stderr_text(*shell);
+  EXPECT_TRUE(wait_until([&] { return test::serving_from(engine_dir); }, 20s)) << stderr_text(*shell);
+  const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
+  EXPECT_NE(health.find(R"("version":"1.0.0")"), std::string::npos) << health;
+  EXPECT_EQ(test::snapshot(engine_dir), previous_version) << "not the previous version, byte for byte";
+  shell.reset();
+  for (const pid_t process : test::processes_running(engine_dir, "orvane-engine.mjs"))
+    platform::kill_process_group(static_cast<std::uint32_t>(process), "");
+}
+
+}  // namespace
+}  // namespace orvane
