@@ -8,7 +8,7 @@
 namespace orvane {
 
 std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context) {
-  const auto paths = resolve_paths(context);
+  const auto paths = resolve_launch_paths(context);
   if (!paths) return std::nullopt;
   auto child = platform::spawn_process(
       {.program = paths->node, .arguments = {ENGINE_SCRIPT}, .working_directory = paths->engine_dir});
@@ -21,8 +21,10 @@ std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context)
   return std::move(*child);
 }
 
-void spawn_managed_engine(const EngineContext& context, EngineState& state) {
-  if (auto child = spawn_engine(context)) state.store(std::move(*child));
+bool spawn_managed_engine(const EngineContext& context, EngineState& state) {
+  auto child = spawn_engine(context);
+  if (child) state.store(std::move(*child));
+  return child.has_value();
 }
 
 void kill_process_tree(std::uint32_t pid) { platform::kill_process_tree(pid); }

@@ -13,6 +13,7 @@ namespace orvane {
 enum class ServiceCommand { start, stop, restart };
 
 inline constexpr int SERVICE_PORT_WAIT_PROBES = 40;
+inline constexpr const char* START_FAILED_LINE = "[svc] start: 引擎拉起失败";
 
 // Runs `command` on a new detached worker thread and returns at once; does
 // nothing when no EngineState is registered. Commands are neither queued nor
@@ -20,8 +21,9 @@ inline constexpr int SERVICE_PORT_WAIT_PROBES = 40;
 void run_service_command(const desktop::AppHandle& app, const EngineContext& context, ServiceCommand command);
 
 // The start procedure: nothing when a healthy Engine answers; otherwise kill
-// a port holder that does not answer the health check, then launch.
-void service_start(const EngineContext& context, EngineState& state);
+// a port holder that does not answer the health check, then launch. False
+// when the launch failed, so that nobody waits for a port that nothing opens.
+bool service_start(const EngineContext& context, EngineState& state);
 
 // The worker bodies, each blocking until its sequence is done.
 void start_worker(const desktop::AppHandle& app, const EngineContext& context, EngineState& state);

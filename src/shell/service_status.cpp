@@ -3,6 +3,9 @@
 #include <chrono>
 
 #include "engine/probes.h"
+#include "platform/diagnostics.h"
+#include "platform/thread.h"
+#include "shell/service_commands.h"
 
 namespace orvane {
 
@@ -20,6 +23,17 @@ void update_tray_tooltip(const desktop::AppHandle& app, const EngineContext& con
   // The health check goes first; the port probe only after it said no.
   const bool running = engine_healthy(context.port) || port_in_use(context.port);
   (void)tray->set_tooltip(running ? TOOLTIP_RUNNING : TOOLTIP_STOPPED);
+}
+
+EngineObserver tooltip_follower(const desktop::AppHandle& app, const EngineContext& context) {
+  return [app, context](EngineEvent event) {
+    if (event != EngineEvent::relaunched) return update_tray_tooltip(app, context);
+    const bool started = platform::start_detached_thread([app, context] {
+      (void)wait_for_port(context, SERVICE_PORT_WAIT_PROBES);
+      update_tray_tooltip(app, context);
+    });
+    if (!started) log_line("[shell] failed to spawn thread");
+  };
 }
 
 }  // namespace orvane
