@@ -3,7 +3,6 @@
 #include <chrono>
 
 #include "engine/probes.h"
-#include "platform/diagnostics.h"
 #include "platform/thread.h"
 #include "shell/service_commands.h"
 
@@ -32,7 +31,8 @@ EngineObserver tooltip_follower(const desktop::AppHandle& app, const EngineConte
       (void)wait_for_port(context, SERVICE_PORT_WAIT_PROBES);
       update_tray_tooltip(app, context);
     });
-    if (!started) log_line("[shell] failed to spawn thread");
+    // Without a thread to wait on, the tooltip tells the state as it is now.
+    if (!started) update_tray_tooltip(app, context);
   };
 }
 

@@ -101,7 +101,8 @@ class SetupShell : public test::MemoryShellFixture {
     return wait_until([&] { return made(request) > before; }, deadline);
   }
 
-  // How many requests had been made when each line equal to `line` was written.
+  // How many requests had been made when each line equal to `line` was
+  // written. One at a time: each captures the diagnostics for itself.
   class LineMarks {
    public:
     LineMarks(const std::shared_ptr<desktop::memory::MemoryApp>& app, std::string line)
@@ -261,6 +262,25 @@ TEST_F(SetupShell, AManagedEngineKilledIsShownStopped) {
   ::kill(static_cast<pid_t>(engine.launch_pid(0)), SIGKILL);
 
   EXPECT_TRUE(made_after_line(exited, 0, SET_STOPPED, SHOWN_WITHIN));
+}
+
+TEST_F(SetupShell, ARelaunchIsShownStoppedAndThenRunningOnceItsPortOpens) {
+  auto& engine =
+      use_engine(R"([{"reply":"healthy","exit_code":99,"exit_after_ms":300},{"reply":"healthy","listen_after_ms":1000}])");
+  const LineMarks exited(app, "[shell] engine exited code=99");
+  start();
+
+  EXPECT_TRUE(made_after_line(exited, 0, SET_STOPPED, SHOWN_WITHIN));
+  // The new Engine listens only a second after its start: a tooltip set at
+  // once would say stopped, so running after stopped shows the port was waited for.
+  const auto running_after_stopped = [&] {
+    const auto requests = app->journal().requests();
+    const auto from = requests.begin() + static_cast<long>(std::min(exited.mark(0).value_or(0), requests.size()));
+    const auto stopped = std::find(from, requests.end(), SET_STOPPED);
+    return stopped != requests.end() && std::find(stopped, requests.end(), SET_RUNNING) != requests.end();
+  };
+  EXPECT_TRUE(wait_until(running_after_stopped));
+  EXPECT_TRUE(engine.wait_for("ready", 2));
 }
 
 TEST_F(SetupShell, EnginesStartedAndStoppedElsewhereAreShownAndWatched) {
