@@ -244,6 +244,8 @@ TEST_F(SetupShell, AReusedEngineOfOursIsWatchedAndItsEndShown) {
   const LineMarks ended(app, REUSED_ENGINE_ENDED_LINE);
   const auto state = start();
   ASSERT_TRUE(state->watching());
+  // The start-up watch has seen the port open, so it ends without probing on.
+  ASSERT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
 
   ::kill(static_cast<pid_t>(pid), SIGKILL);
 
