@@ -24,4 +24,8 @@ struct EngineContext {
 // The Engine's locations as the context's search finds them now; nothing when no Engine directory is found.
 std::optional<EnginePaths> resolve_paths(const EngineContext& context);
 
+// The same for a launch, which says what is wrong: one line for each override
+// that cannot be used, and one listing the places searched when nothing is found.
+std::optional<EnginePaths> resolve_launch_paths(const EngineContext& context);
+
 }  // namespace orvane

@@ -43,6 +43,10 @@ fs::path find_node(const PathSearchInputs& inputs, const fs::path& engine_dir) {
   return platform::node_runtime_file_name();
 }
 
+std::string variable_text(const char* variable, const fs::path& value) {
+  return std::string(variable) + "=" + platform::path_text(value);
+}
+
 }  // namespace
 
 std::vector<fs::path> engine_dir_candidates(const PathSearchInputs& inputs) {
@@ -57,6 +61,32 @@ std::optional<EnginePaths> resolve_paths_from(const PathSearchInputs& inputs) {
   if (!engine_dir) return std::nullopt;
   auto node = find_node(inputs, *engine_dir);
   return EnginePaths{std::move(*engine_dir), std::move(node)};
+}
+
+std::vector<std::string> unusable_override_lines(const PathSearchInputs& inputs) {
+  std::vector<std::string> lines;
+  if (inputs.engine_dir_variable && !holds_engine_script(*inputs.engine_dir_variable))
+    lines.push_back("[shell] " + variable_text(ENGINE_DIR_VARIABLE, *inputs.engine_dir_variable) + " ignored: no " +
+                    ENGINE_SCRIPT + " there, searching beside the program and the working directory");
+  if (inputs.node_variable && !platform::path_exists(*inputs.node_variable))
+    lines.push_back("[shell] " + variable_text(NODE_VARIABLE, *inputs.node_variable) +
+                    " ignored: no such file, using the bundled or the system runtime");
+  return lines;
+}
+
+std::string engine_not_found_line(const PathSearchInputs& inputs) {
+  std::string line = "[shell] engine not found (no " + std::string(ENGINE_SCRIPT) + "), looked in:";
+  const char* separator = " ";
+  if (inputs.engine_dir_variable) {
+    line += separator + variable_text(ENGINE_DIR_VARIABLE, *inputs.engine_dir_variable);
+    separator = ", ";
+  }
+  for (const auto& candidate : engine_dir_candidates(inputs)) {
+    line += separator + platform::path_text(candidate);
+    separator = ", ";
+  }
+  if (*separator == ' ') line += " nowhere (no program or working directory known)";
+  return line;
 }
 
 PathSearchInputs path_search_inputs() {

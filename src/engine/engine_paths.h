@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace orvane {
@@ -31,6 +32,13 @@ std::vector<std::filesystem::path> engine_dir_candidates(const PathSearchInputs&
 // Resolves the Engine directory and the runtime from `inputs`, testing the
 // disk; nothing when no Engine directory is found.
 std::optional<EnginePaths> resolve_paths_from(const PathSearchInputs& inputs);
+
+// One diagnostic line for each override in `inputs` that the search cannot
+// use (the variable, its value and why), the Engine directory's first.
+std::vector<std::string> unusable_override_lines(const PathSearchInputs& inputs);
+
+// The diagnostic line for a search that found no Engine directory: every place it looked in, in order.
+std::string engine_not_found_line(const PathSearchInputs& inputs);
 
 // The search inputs of this process as they are now: the two variables, our
 // executable's directory and the working directory. Writes nothing.

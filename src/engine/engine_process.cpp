@@ -10,7 +10,7 @@
 namespace orvane {
 
 std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context) {
-  const auto paths = resolve_paths(context);
+  const auto paths = resolve_launch_paths(context);
   if (!paths) return std::nullopt;
   // Every launch joins the group of its Engine directory, so that a stop ends
   // all it started, even processes that left its tree.
@@ -27,8 +27,14 @@ std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context)
   return std::move(*child);
 }
 
-void spawn_managed_engine(const EngineContext& context, EngineState& state) {
-  (void)state.launch_unless_running([&context] { return spawn_engine(context); });
+bool spawn_managed_engine(const EngineContext& context, EngineState& state) {
+  bool failed = false;
+  (void)state.launch_unless_running([&context, &failed] {
+    auto child = spawn_engine(context);
+    failed = !child;
+    return child;
+  });
+  return !failed;
 }
 
 void kill_process_tree(std::uint32_t pid) { platform::kill_process_tree(pid); }

@@ -11,13 +11,13 @@
 namespace orvane {
 
 // Starts `node orvane-engine.mjs` in the Engine directory and logs the outcome;
-// nothing when no Engine directory is found (silently) or the start failed.
+// nothing when no Engine directory is found or the start failed.
 std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context);
 
 // Starts the Engine and stores it as the managed child; on failure the slot is
 // left as it was. Launches nothing while the managed child runs or another
-// launch is under way.
-void spawn_managed_engine(const EngineContext& context, EngineState& state);
+// launch is under way. False only when a launch was tried and failed.
+bool spawn_managed_engine(const EngineContext& context, EngineState& state);
 
 // Kills the process and all its descendants, and waits for that to finish.
 void kill_process_tree(std::uint32_t pid);

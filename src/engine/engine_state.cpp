@@ -11,10 +11,25 @@ std::optional<std::uint32_t> EngineState::child_pid() {
 }
 
 void EngineState::store(platform::ChildProcess child) {
-  // Declared before the guard, so that the previous child is released after the lock is let go.
+  // Declared before the guard, so that what is replaced is released after the lock is let go.
   std::optional<platform::ChildProcess> previous(std::move(child));
+  std::optional<platform::WatchedProcess> adopted;
   std::lock_guard guard(lock_);
   previous.swap(child_);
+  adopted.swap(adopted_);
+}
+
+bool EngineState::adopt(platform::WatchedProcess engine) {
+  std::optional<platform::WatchedProcess> previous(std::move(engine));
+  std::lock_guard guard(lock_);
+  if (child_) return false;
+  previous.swap(adopted_);
+  return true;
+}
+
+bool EngineState::watching() {
+  std::lock_guard guard(lock_);
+  return child_ || adopted_;
 }
 
 bool EngineState::busy() { return launching_ || (child_ && !child_->try_exit_code()); }
@@ -31,9 +46,12 @@ bool EngineState::launch_unless_running(const std::function<std::optional<platfo
     std::optional<platform::ChildProcess> child;
     ~Claim() {
       std::optional<platform::ChildProcess> previous(std::move(child));
+      std::optional<platform::WatchedProcess> adopted;
       std::lock_guard guard(state.lock_);
       state.launching_ = false;
-      if (previous) previous.swap(state.child_);
+      if (!previous) return;
+      previous.swap(state.child_);
+      adopted.swap(state.adopted_);  // the child we launched is the one to act on
     }
   } claim{*this, std::nullopt};
   claim.child = launch();
@@ -41,7 +59,9 @@ bool EngineState::launch_unless_running(const std::function<std::optional<platfo
 }
 
 std::optional<platform::ChildProcess> EngineState::take() {
+  std::optional<platform::WatchedProcess> adopted;
   std::lock_guard guard(lock_);
+  adopted.swap(adopted_);
   return std::exchange(child_, std::nullopt);
 }
 
@@ -54,6 +74,17 @@ std::optional<int> EngineState::take_if_ended() {
   const auto code = child_->try_exit_code();
   if (code) ended.swap(child_);
   return code;
+}
+
+std::optional<EngineEnd> EngineState::take_end() {
+  if (const auto code = take_if_ended()) return EngineEnd{.code = code, .adopted = false};
+  std::optional<platform::WatchedProcess> ended;
+  std::lock_guard guard(lock_);
+  if (!adopted_) return std::nullopt;
+  const auto end = adopted_->try_end();
+  if (!end) return std::nullopt;
+  ended.swap(adopted_);
+  return EngineEnd{.code = end->exit_code, .adopted = true};
 }
 
 void EngineState::kill_while_held(const std::function<void(std::uint32_t)>& kill) {

@@ -8,19 +8,29 @@
 #include <optional>
 
 #include "platform/process.h"
+#include "platform/watched_process.h"
 
 namespace orvane {
 
-// The slot of the Engine we started and supervise, behind the one lock, and
-// the quit flag. Only these operations take the lock, each for one short
-// section and never nested. A child leaving the slot is released, never
-// killed: it keeps running.
+// How the watched Engine ended.
+struct EngineEnd {
+  // Its exit code; none for an adopted Engine on a system that tells it only to the parent.
+  std::optional<int> code;
+  // True when the Shell did not start it.
+  bool adopted = false;
+};
+
+// The slot of the Engine we supervise, behind the one lock, and the quit
+// flag. The slot holds the child we started, or a watch on an Engine we found
+// running (adopted), or nothing. Only these operations take the lock, each
+// for one short section and never nested. A process leaving the slot is
+// released, never killed: it keeps running.
 class EngineState {
  public:
   // The managed child's pid, or nothing while the slot is empty.
   std::optional<std::uint32_t> child_pid();
 
-  // Puts `child` in the slot; the child it replaces is released once the lock is let go.
+  // Puts `child` in the slot; what it replaces is released once the lock is let go.
   void store(platform::ChildProcess child);
 
   // Runs `launch` outside the lock and stores the child it gives, unless the
@@ -29,12 +39,24 @@ class EngineState {
   // the first for the port, and the one that lost could take the slot.
   bool launch_unless_running(const std::function<std::optional<platform::ChildProcess>()>& launch);
 
-  // Empties the slot and hands over what it held; dropping the result releases it outside the lock.
+  // Puts the watch on an Engine we did not start in the slot, unless a child
+  // is there already (a child is ours to act on); true when it was stored.
+  bool adopt(platform::WatchedProcess engine);
+
+  // True while the slot holds a child or an adopted Engine.
+  bool watching();
+
+  // Empties the slot and hands over the child it held; dropping the result
+  // releases it outside the lock. An adopted Engine is let go as well.
   std::optional<platform::ChildProcess> take();
 
   // The exit code of the child if it has ended, which also empties the slot;
   // nothing while it runs, while the slot is empty or when the query fails.
   std::optional<int> take_if_ended();
+
+  // How the child or the adopted Engine ended, if it has, which also empties
+  // the slot; nothing while it runs, while the slot is empty or when the query fails.
+  std::optional<EngineEnd> take_end();
 
   // Runs `kill` on the child's pid with the lock held throughout; does nothing while the slot is empty.
   void kill_while_held(const std::function<void(std::uint32_t pid)>& kill);
@@ -49,6 +71,7 @@ class EngineState {
   std::mutex lock_;
   std::optional<platform::ChildProcess> child_;
   bool launching_ = false;  // guarded by lock_, like child_
+  std::optional<platform::WatchedProcess> adopted_;
 };
 
 }  // namespace orvane

@@ -2,33 +2,83 @@
 
 #include <optional>
 
+#include "engine/engine_adoption.h"
 #include "engine/engine_process.h"
+#include "engine/probes.h"
 #include "platform/diagnostics.h"
 
 namespace orvane {
 namespace {
 
-void act_on_exit_code(const EngineContext& context, EngineState& state, int code,
+// The port as last seen while nothing was supervised.
+struct IdleWatch {
+  int polls = 0;                  // polls since the watch went idle or last connected
+  std::optional<bool> listening;  // the last connect's answer
+};
+
+void notify(const EngineObserver& on_event, EngineEvent event) {
+  if (on_event) on_event(event);
+}
+
+// True when it started something new: a relaunch or the update swap.
+bool act_on_exit_code(const EngineContext& context, EngineState& state, int code,
                       const UpdateExitHandler& on_update_exit) {
   if (code == EXIT_CODE_UPDATE) {
     on_update_exit(context, state);
-  } else if (code == EXIT_CODE_RESTART) {
+    return true;
+  }
+  if (code == EXIT_CODE_RESTART) {
     log_line("[shell] exit 99 -> restart engine");
     spawn_managed_engine(context, state);
+    return true;
   }
+  return false;
+}
+
+void on_engine_end(const EngineContext& context, EngineState& state, const EngineEnd& end,
+                   const UpdateExitHandler& on_update_exit, const EngineObserver& on_event) {
+  if (end.code)
+    log_line("[shell] engine exited code=", *end.code);
+  else
+    log_line(REUSED_ENGINE_ENDED_LINE);
+  if (state.shutting_down) return;
+  notify(on_event, EngineEvent::ended);
+  // Without a code there is no request to act on: an adopted Engine ended on
+  // its own or was ended, and we cannot tell which.
+  if (end.code && act_on_exit_code(context, state, *end.code, on_update_exit))
+    notify(on_event, EngineEvent::relaunched);
+}
+
+// The first connect comes one interval after the watch went idle.
+void check_port_when_due(const EngineContext& context, EngineState& state, IdleWatch& idle,
+                         const EngineObserver& on_event) {
+  if (++idle.polls < IDLE_PORT_CHECK_POLLS) return;
+  idle.polls = 0;
+  const bool listening = port_in_use(context.port);
+  if (idle.listening == listening) return;
+  idle.listening = listening;
+  if (listening && adopt_port_owner(context, state)) idle = {};
+  notify(on_event, EngineEvent::port_changed);
 }
 
 }  // namespace
 
-void monitor_engine(const EngineContext& context, EngineState& state, const UpdateExitHandler& on_update_exit) {
+void monitor_engine(const EngineContext& context, EngineState& state, const UpdateExitHandler& on_update_exit,
+                    const EngineObserver& on_event) {
+  IdleWatch idle;
   for (;;) {
     context.clock.sleep_for(MONITOR_POLL_INTERVAL);
     if (state.shutting_down) return;
-    const auto code = state.take_if_ended();
-    if (!code) continue;
-    log_line("[shell] engine exited code=", *code);
-    if (state.shutting_down) return;
-    act_on_exit_code(context, state, *code, on_update_exit);
+    if (const auto end = state.take_end()) {
+      idle = {};
+      on_engine_end(context, state, *end, on_update_exit, on_event);
+      if (state.shutting_down) return;
+      continue;
+    }
+    if (state.watching())
+      idle = {};
+    else
+      check_port_when_due(context, state, idle, on_event);
   }
 }
 

@@ -1,4 +1,4 @@
-// The engine monitor: notices the managed Engine's exit and acts on its code.
+// The engine monitor: notices the supervised Engine's exit and acts on its code.
 #pragma once
 
 #include <chrono>
@@ -10,15 +10,32 @@
 namespace orvane {
 
 inline constexpr std::chrono::milliseconds MONITOR_POLL_INTERVAL{700};
+// While nothing is supervised, the port is connected to every third poll: about every 2 s.
+inline constexpr int IDLE_PORT_CHECK_POLLS = 3;
+inline constexpr auto IDLE_PORT_CHECK_INTERVAL = MONITOR_POLL_INTERVAL * IDLE_PORT_CHECK_POLLS;
 inline constexpr int EXIT_CODE_UPDATE = 95;
 inline constexpr int EXIT_CODE_RESTART = 99;
+inline constexpr const char* REUSED_ENGINE_ENDED_LINE = "[shell] reused engine ended, code unknown";
 
 // What the monitor runs when the Engine asks for an update (exit code 95);
 // polling resumes once it returns.
 using UpdateExitHandler = std::function<void(const EngineContext& context, EngineState& state)>;
 
-// Polls the managed child every 700 ms until `shutting_down` is set: exit code
-// 99 relaunches the Engine, 95 runs `on_update_exit`, any other leaves it down.
-void monitor_engine(const EngineContext& context, EngineState& state, const UpdateExitHandler& on_update_exit);
+// What the monitor saw change, for the layer that shows the service's state.
+enum class EngineEvent {
+  ended,         // the supervised Engine ended
+  relaunched,    // a relaunch or update swap after an exit is over (the new Engine may still be starting)
+  port_changed,  // with nothing supervised, the port began or stopped accepting connections
+};
+
+// Told of each EngineEvent on the monitor's thread; the monitor waits for it.
+using EngineObserver = std::function<void(EngineEvent event)>;
+
+// Polls the supervised Engine every 700 ms until `shutting_down` is set: exit
+// code 99 relaunches it, 95 runs `on_update_exit`, any other leaves it down;
+// an adopted Engine whose code is unknown is left down. While nothing is
+// supervised, connects to the port about every 2 s and adopts our Engine there.
+void monitor_engine(const EngineContext& context, EngineState& state, const UpdateExitHandler& on_update_exit,
+                    const EngineObserver& on_event = {});
 
 }  // namespace orvane

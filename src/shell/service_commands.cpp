@@ -93,19 +93,22 @@ void run_service_command(const desktop::AppHandle& app, const EngineContext& con
   if (!queued) log_line("[svc] failed to spawn thread");
 }
 
-void service_start(const EngineContext& context, EngineState& state) {
+bool service_start(const EngineContext& context, EngineState& state) {
   if (engine_healthy(context.port)) {
     log_line("[svc] start: 引擎已在运行且健康，跳过");
-    return;
+    return true;
   }
-  if (!clean_up_unhealthy_port_holder(context, state)) return;
-  spawn_managed_engine(context, state);
+  if (!clean_up_unhealthy_port_holder(context, state)) return false;
+  if (!spawn_managed_engine(context, state)) {
+    log_line(START_FAILED_LINE);
+    return false;
+  }
   log_line("[svc] start: 已拉起引擎");
+  return true;
 }
 
 void start_worker(const desktop::AppHandle& app, const EngineContext& context, EngineState& state) {
-  service_start(context, state);
-  (void)wait_for_port(context, SERVICE_PORT_WAIT_PROBES);
+  if (service_start(context, state)) (void)wait_for_port(context, SERVICE_PORT_WAIT_PROBES);
   update_tray_tooltip(app, context);
   reload_main_window(app);
 }

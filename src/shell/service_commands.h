@@ -13,6 +13,7 @@ namespace orvane {
 enum class ServiceCommand { start, stop, restart };
 
 inline constexpr int SERVICE_PORT_WAIT_PROBES = 40;
+inline constexpr const char* START_FAILED_LINE = "[svc] start: 引擎拉起失败";
 
 // Queues `command` for the application's one command worker and returns at
 // once; commands run one after another, and a command that already waits
@@ -22,8 +23,10 @@ void run_service_command(const desktop::AppHandle& app, const EngineContext& con
 
 // The start procedure: nothing when a healthy Engine answers; otherwise kill
 // a port holder that does not answer the health check, then launch. A holder
-// that is not our Engine is left alone, and nothing is launched.
-void service_start(const EngineContext& context, EngineState& state);
+// that is not our Engine is left alone, and nothing is launched. False when
+// nothing was launched or the launch failed, so that nobody waits for a port
+// that no launch of ours opens.
+bool service_start(const EngineContext& context, EngineState& state);
 
 // The worker bodies, each blocking until its sequence is done.
 void start_worker(const desktop::AppHandle& app, const EngineContext& context, EngineState& state);

@@ -1,8 +1,12 @@
 #include "shell/service_status.h"
 
+#include <atomic>
 #include <chrono>
+#include <memory>
 
 #include "engine/probes.h"
+#include "platform/thread.h"
+#include "shell/service_commands.h"
 
 namespace orvane {
 
@@ -20,6 +24,36 @@ void update_tray_tooltip(const desktop::AppHandle& app, const EngineContext& con
   // The health check goes first; the port probe only after it said no.
   const bool running = engine_healthy(context.port) || port_in_use(context.port);
   (void)tray->set_tooltip(running ? TOOLTIP_RUNNING : TOOLTIP_STOPPED);
+}
+
+namespace {
+
+// Relaunches not yet followed by a tooltip update. One thread waits for them
+// all, so that an Engine that relaunches again and again (and never listens)
+// leaves one waiting thread, not one per relaunch.
+using PendingRelaunches = std::shared_ptr<std::atomic<int>>;
+
+void follow_relaunches(const desktop::AppHandle& app, const EngineContext& context, const PendingRelaunches& pending) {
+  for (;;) {
+    const int covered = pending->load();
+    (void)wait_for_port(context, SERVICE_PORT_WAIT_PROBES);
+    update_tray_tooltip(app, context);
+    if (pending->fetch_sub(covered) == covered) return;
+  }
+}
+
+}  // namespace
+
+EngineObserver tooltip_follower(const desktop::AppHandle& app, const EngineContext& context) {
+  auto pending = std::make_shared<std::atomic<int>>(0);
+  return [app, context, pending](EngineEvent event) {
+    if (event != EngineEvent::relaunched) return update_tray_tooltip(app, context);
+    if (pending->fetch_add(1) > 0) return;  // the thread that waits will wait for this one too
+    if (platform::start_detached_thread([app, context, pending] { follow_relaunches(app, context, pending); })) return;
+    // Without a thread to wait on, the tooltip tells the state as it is now.
+    pending->store(0);
+    update_tray_tooltip(app, context);
+  };
 }
 
 }  // namespace orvane

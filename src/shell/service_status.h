@@ -3,6 +3,7 @@
 
 #include "desktop/app.h"
 #include "engine/engine_context.h"
+#include "engine/monitor.h"
 
 namespace orvane {
 
@@ -17,5 +18,11 @@ bool wait_for_port(const EngineContext& context, int max_probes);
 // Sets the tray tooltip to running (healthy, or at least listening) or
 // stopped; does nothing, and probes nothing, while there is no tray icon.
 void update_tray_tooltip(const desktop::AppHandle& app, const EngineContext& context);
+
+// What the engine monitor tells, turned into the tooltip: at once after an
+// exit or a change of the port; after a relaunch, once its port opens or the
+// port wait of a start runs out, on a thread of its own so that the monitor
+// goes on watching the new Engine meanwhile.
+EngineObserver tooltip_follower(const desktop::AppHandle& app, const EngineContext& context);
 
 }  // namespace orvane

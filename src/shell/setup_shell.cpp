@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <memory>
 
+#include "engine/engine_adoption.h"
 #include "engine/engine_process.h"
 #include "engine/monitor.h"
 #include "engine/probes.h"
 #include "platform/diagnostics.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
+#include "shell/service_status.h"
 #include "shell/startup_watch.h"
 #include "shell/tray_menu.h"
 #include "update/update_swap.h"
@@ -22,10 +24,11 @@ void start_thread_or_die(std::function<void()> body) {
   std::_Exit(EXIT_FAILURE);
 }
 
-// An Engine that already listens is used as it is and not supervised.
+// An Engine that already listens is used as it is, and watched when it is ours.
 void reuse_or_launch_engine(const EngineContext& context, EngineState& state) {
   if (port_in_use(context.port)) {
     log_line("[shell] port ", context.port, " already in use, reuse running engine (no spawn)");
+    (void)adopt_port_owner(context, state);
     return;
   }
   spawn_managed_engine(context, state);
@@ -41,7 +44,9 @@ desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineCont
   auto state = std::make_shared<EngineState>();
   rollback_pending_update(context);
   reuse_or_launch_engine(context, *state);
-  start_thread_or_die([context, state] { monitor_engine(context, *state, handle_update_exit); });
+  start_thread_or_die([context, state, follow = tooltip_follower(app, context)] {
+    monitor_engine(context, *state, handle_update_exit, follow);
+  });
   start_thread_or_die([app, context, window = app->window(MAIN_WINDOW)] { startup_watch(app, context, window); });
   app->state().manage(std::move(state));
   return build_tray(app, context);

@@ -13,6 +13,7 @@
 #include "support/capture_log.h"
 #include "support/engine_fixture.h"
 #include "support/process_state.h"
+#include "support/temp_dir.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
 
@@ -287,7 +288,8 @@ TEST_F(Lifecycle, TheSearchIsAskedAfreshAtEveryLaunch) {
   CapturedLog log;
 
   spawn_managed_engine(changing, state);
-  EXPECT_TRUE(log.lines().empty());
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_TRUE(log.lines()[0].starts_with("[shell] engine not found")) << log.lines()[0];
   EXPECT_FALSE(state.child_pid());
 
   engine_dir = engine.dir();
@@ -309,6 +311,86 @@ TEST_F(Lifecycle, RuntimeThatIsNotAProgramFailsWithOneLine) {
   EXPECT_NE(log.lines()[0].find("(os error 13)"), std::string::npos) << log.lines()[0];
   EXPECT_FALSE(state.child_pid());
 }
+
+// An override that cannot be used is named, with its value and the reason,
+// once per launch and before the search falls back; a search that finds
+// nothing says where it looked.
+struct OverrideCase {
+  const char* name;
+  const char* engine_dir_variable;  // under the test's base directory; "" for the fixture Engine's, null for unset
+  const char* node_variable;        // under the base directory; null for unset
+  bool engine_beside;               // the base directory holds "engine", the fixture Engine
+  std::vector<std::string> warnings;  // "{base}" stands for the base directory
+  bool launched;
+};
+
+class UnusableOverrides : public Lifecycle, public testing::WithParamInterface<OverrideCase> {};
+
+std::string with_base(std::string text, const std::string& base) {
+  for (auto at = text.find("{base}"); at != std::string::npos; at = text.find("{base}"))
+    text.replace(at, 6, base);
+  return text;
+}
+
+TEST_P(UnusableOverrides, EachGetsOneWarningBeforeTheFallback) {
+  const auto& param = GetParam();
+  auto& engine = use_engine(R"([{"reply":"none"}])");
+  const test::TempDir base;
+  if (param.engine_beside) std::filesystem::create_directory_symlink(engine.dir(), base.path() / "engine");
+  auto overridden = context();
+  overridden.search = [&] {
+    PathSearchInputs inputs{.working_dir = base.path()};
+    if (param.engine_dir_variable)
+      inputs.engine_dir_variable = *param.engine_dir_variable ? base.path() / param.engine_dir_variable : engine.dir();
+    if (param.node_variable) inputs.node_variable = base.path() / param.node_variable;
+    return inputs;
+  };
+  CapturedLog log;
+
+  EXPECT_EQ(spawn_managed_engine(overridden, state), param.launched);
+
+  auto lines = log.lines();
+  ASSERT_EQ(lines.size(), param.warnings.size() + 1) << testing::PrintToString(lines);
+  const std::string last = lines.back();
+  lines.pop_back();
+  std::vector<std::string> expected;
+  for (const auto& warning : param.warnings) expected.push_back(with_base(warning, base.path().string()));
+  EXPECT_EQ(lines, expected);
+  if (param.launched) {
+    EXPECT_TRUE(last.starts_with("[shell] engine spawned pid=")) << last;
+    EXPECT_TRUE(last.ends_with(" node=node dir=" + (param.engine_beside ? (base.path() / "engine").string()
+                                                                        : engine.dir().string())))
+        << last;
+  } else {
+    // The working directory's ancestors follow, up to the root.
+    EXPECT_TRUE(last.starts_with(with_base("[shell] engine not found (no orvane-engine.mjs), looked in: "
+                                           "ORVANE_ENGINE_DIR={base}/missing, {base}/engine, {base}/resources/engine, ",
+                                           base.path().string())))
+        << last;
+  }
+}
+
+const char* const DIR_WARNING =
+    "[shell] ORVANE_ENGINE_DIR={base}/{dir} ignored: no orvane-engine.mjs there, searching beside the program and "
+    "the working directory";
+const char* const NODE_WARNING =
+    "[shell] ORVANE_NODE={base}/missing-node ignored: no such file, using the bundled or the system runtime";
+
+std::string dir_warning(const std::string& dir) {
+  std::string text = DIR_WARNING;
+  text.replace(text.find("{dir}"), 5, dir);
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnusableOverrides,
+    testing::Values(
+        OverrideCase{"engine_dir_missing", "missing", nullptr, true, {dir_warning("missing")}, true},
+        OverrideCase{"engine_dir_without_engine", ".", nullptr, true, {dir_warning(".")}, true},
+        OverrideCase{"node_missing", "", "missing-node", false, {NODE_WARNING}, true},
+        OverrideCase{"both", "missing", "missing-node", true, {dir_warning("missing"), NODE_WARNING}, true},
+        OverrideCase{"nothing_found", "missing", nullptr, false, {dir_warning("missing")}, false}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace orvane

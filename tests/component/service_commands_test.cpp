@@ -105,6 +105,42 @@ TEST_F(ServiceCommands, AnEngineThatNeverListensIsWaitedFor40ProbesAndStillReloa
   EXPECT_EQ(requests(), (std::vector<Request>{SET_STOPPED, RELOAD}));
 }
 
+// A launch that fails is reported as failed, and nothing waits for a port
+// that no Engine will open: the tooltip and the reload follow at once.
+struct FailedLaunch {
+  const char* name;
+  bool engine_dir_found;  // else the runtime is the Engine directory, which is no program
+};
+
+class StartWithAFailedLaunch : public ServiceCommands, public testing::WithParamInterface<FailedLaunch> {};
+
+TEST_P(StartWithAFailedLaunch, SaysSoAndSkipsThePortWait) {
+  auto& engine = use_engine(R"([{"reply":"healthy"}])");
+  test::VirtualClock instant{1ms};
+  auto failing = context(instant);
+  failing.search = [dir = engine.dir(), found = GetParam().engine_dir_found] {
+    if (!found) return PathSearchInputs{};
+    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
+  };
+  CapturedLog log;
+
+  start_worker(app, failing, *state);
+
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].starts_with("[shell] engine spawn failed: "), GetParam().engine_dir_found) << lines[0];
+  EXPECT_EQ(lines[0].starts_with("[shell] engine not found"), !GetParam().engine_dir_found) << lines[0];
+  EXPECT_EQ(lines[1], START_FAILED_LINE);
+  EXPECT_EQ(count(instant, 500ms), 0u) << "waited for the port";
+  EXPECT_EQ(engine.events("start").size(), 0u);
+  EXPECT_EQ(requests(), (std::vector<Request>{SET_STOPPED, RELOAD}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Causes, StartWithAFailedLaunch,
+                         testing::Values(FailedLaunch{"no_engine_directory", false},
+                                         FailedLaunch{"runtime_not_a_program", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(ServiceCommands, StopKillsTheEngineAndReportsStoppedWithoutReload) {
   auto& engine = use_engine(R"([{"reply":"healthy"}])");
   spawn_managed_engine(context(), *state);

@@ -6,11 +6,15 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <fstream>
+#include <mutex>
 
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_process.h"
 #include "engine/engine_state.h"
+#include "engine/monitor.h"
 #include "shell/service_status.h"
 #include "support/capture_log.h"
 #include "support/memory_shell_fixture.h"
@@ -24,6 +28,8 @@ using namespace std::chrono_literals;
 using desktop::memory::Request;
 using test::CapturedLog;
 using test::RELOAD;
+using test::SET_RUNNING;
+using test::SET_STOPPED;
 using test::wait_until;
 
 // A bare listener on 127.0.0.1:port that accepts and never answers.
@@ -82,6 +88,68 @@ class SetupShell : public test::MemoryShellFixture {
           return r == Request{TRAY_ICON_ID, "set_tooltip", text};
         },
         10s);
+  }
+
+  // How many times `request` was made so far.
+  long made(const Request& request) const {
+    const auto requests = app->journal().requests();
+    return std::count(requests.begin(), requests.end(), request);
+  }
+
+  // Waits until `request` has been made more than `before` times.
+  bool made_again(const Request& request, long before, std::chrono::milliseconds deadline) {
+    return wait_until([&] { return made(request) > before; }, deadline);
+  }
+
+  // How many requests had been made when each line equal to `line` was
+  // written. One at a time: each captures the diagnostics for itself.
+  class LineMarks {
+   public:
+    LineMarks(const std::shared_ptr<desktop::memory::MemoryApp>& app, std::string line)
+        : log_([this, app, line = std::move(line)](const std::string& written) {
+            if (written != line) return;
+            const auto made = app->journal().requests().size();
+            std::lock_guard lock(mutex_);
+            marks_.push_back(made);
+          }) {}
+    // Where the `n`th such line (from 0) was written, once it was.
+    std::optional<std::size_t> mark(std::size_t n) const {
+      std::lock_guard lock(mutex_);
+      return n < marks_.size() ? std::optional(marks_[n]) : std::nullopt;
+    }
+    std::size_t count() const {
+      std::lock_guard lock(mutex_);
+      return marks_.size();
+    }
+    const CapturedLog& log() const { return log_; }
+
+   private:
+    mutable std::mutex mutex_;
+    std::vector<std::size_t> marks_;
+    CapturedLog log_;
+  };
+
+  // Waits until the `n`th line of `marks` is written and `request` made after it.
+  bool made_after_line(const LineMarks& marks, std::size_t n, const Request& request,
+                       std::chrono::milliseconds deadline) {
+    return wait_until(
+        [&] {
+          const auto mark = marks.mark(n);
+          if (!mark) return false;
+          const auto requests = app->journal().requests();
+          return std::find(requests.begin() + static_cast<long>(std::min(*mark, requests.size())), requests.end(),
+                           request) != requests.end();
+        },
+        deadline);
+  }
+
+  // Starts the fixture Engine as someone else would: not as the Shell's child.
+  static std::uint32_t start_outsider(const test::FixtureEngine& engine, std::size_t launches) {
+    auto outsider = platform::spawn_process(
+        {.program = "node", .arguments = {ENGINE_SCRIPT}, .working_directory = engine.dir()});
+    EXPECT_TRUE(outsider);
+    EXPECT_TRUE(engine.wait_for("ready", launches));
+    return outsider ? outsider->pid() : 0;  // released here: it runs on
   }
 
   // Emplaced by tests that run in virtual time; it outlives the threads too.
@@ -154,11 +222,90 @@ TEST_F(SetupShell, AFailedLaunchDoesNotStopStartUp) {
   EXPECT_FALSE(state->child_pid());
   EXPECT_EQ(log.count_prefix("[shell] engine spawn failed: "), 1u);
   // Sixty probes, 500 ms apart, in virtual time; no reload since the port never opened.
+  const auto watch_probes = [&] {
+    const auto sleeps = clock.sleeps();
+    return std::count(sleeps.begin(), sleeps.end(), 500ms);
+  };
+  EXPECT_TRUE(wait_until([&] { return watch_probes() >= 60; }));
   EXPECT_TRUE(tooltip_set_to("Orvane 星禾引擎 · 服务已停止"));
   const auto sleeps = clock.sleeps();
   EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), 500ms), 60);
   const auto requests = app->journal().requests();
   EXPECT_EQ(std::count(requests.begin(), requests.end(), RELOAD), 0);
+}
+
+// What the user sees follows the Engine within about a second of a change the
+// Shell can see: 1.5 s here, from the change to the tooltip request.
+constexpr auto SHOWN_WITHIN = 1500ms;
+
+TEST_F(SetupShell, AReusedEngineOfOursIsWatchedAndItsEndShown) {
+  auto& engine = use_engine(R"([{"reply":"healthy"}])");
+  const auto pid = start_outsider(engine, 1);
+  const LineMarks ended(app, REUSED_ENGINE_ENDED_LINE);
+  const auto state = start();
+  ASSERT_TRUE(state->watching());
+  // The start-up watch has seen the port open, so it ends without probing on.
+  ASSERT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
+
+  ::kill(static_cast<pid_t>(pid), SIGKILL);
+
+  // The start-up watch may set the tooltip too, once: only what follows the line counts.
+  EXPECT_TRUE(made_after_line(ended, 0, SET_STOPPED, SHOWN_WITHIN));
+  EXPECT_EQ(ended.count(), 1u);
+  EXPECT_EQ(ended.log().count_prefix("[shell] engine spawned"), 0u) << "nothing is started after a reused Engine";
+}
+
+TEST_F(SetupShell, AManagedEngineKilledIsShownStopped) {
+  auto& engine = use_engine(R"([{"reply":"healthy"}])");
+  const LineMarks exited(app, "[shell] engine exited code=137");
+  start();
+  ASSERT_TRUE(tooltip_set_to(TOOLTIP_RUNNING));
+
+  ::kill(static_cast<pid_t>(engine.launch_pid(0)), SIGKILL);
+
+  EXPECT_TRUE(made_after_line(exited, 0, SET_STOPPED, SHOWN_WITHIN));
+}
+
+TEST_F(SetupShell, ARelaunchIsShownStoppedAndThenRunningOnceItsPortOpens) {
+  auto& engine =
+      use_engine(R"([{"reply":"healthy","exit_code":99,"exit_after_ms":300},{"reply":"healthy","listen_after_ms":1000}])");
+  const LineMarks exited(app, "[shell] engine exited code=99");
+  start();
+
+  EXPECT_TRUE(made_after_line(exited, 0, SET_STOPPED, SHOWN_WITHIN));
+  // The new Engine listens only a second after its start: a tooltip set at
+  // once would say stopped, so running after stopped shows the port was waited for.
+  const auto running_after_stopped = [&] {
+    const auto requests = app->journal().requests();
+    const auto from = requests.begin() + static_cast<long>(std::min(exited.mark(0).value_or(0), requests.size()));
+    const auto stopped = std::find(from, requests.end(), SET_STOPPED);
+    return stopped != requests.end() && std::find(stopped, requests.end(), SET_RUNNING) != requests.end();
+  };
+  EXPECT_TRUE(wait_until(running_after_stopped));
+  EXPECT_TRUE(engine.wait_for("ready", 2));
+}
+
+TEST_F(SetupShell, EnginesStartedAndStoppedElsewhereAreShownAndWatched) {
+  // The Shell's own launch ends at once, so the Engines that come later are someone else's.
+  auto& engine = use_engine(R"([{"reply":"none","exit_code":1},{"reply":"healthy"},{"reply":"healthy"}])");
+  const LineMarks ended(app, REUSED_ENGINE_ENDED_LINE);
+  const auto state = start();
+  ASSERT_TRUE(made_again(SET_STOPPED, 0, 10s));
+
+  // The start-up watch, still probing, may be the one to show this one.
+  const auto first = start_outsider(engine, 2);
+  ASSERT_TRUE(made_again(SET_RUNNING, 0, 10s));
+  ASSERT_TRUE(wait_until([&] { return state->watching(); }));
+  ::kill(static_cast<pid_t>(first), SIGKILL);
+  EXPECT_TRUE(made_after_line(ended, 0, SET_STOPPED, SHOWN_WITHIN));
+
+  // The watch has ended: only the monitor's connect, about every 2 s, can see this one.
+  const auto running = made(SET_RUNNING);
+  const auto second = start_outsider(engine, 3);
+  EXPECT_TRUE(made_again(SET_RUNNING, running, IDLE_PORT_CHECK_INTERVAL + SHOWN_WITHIN));
+  EXPECT_TRUE(wait_until([&] { return state->watching(); }));
+  ::kill(static_cast<pid_t>(second), SIGKILL);
+  EXPECT_TRUE(made_after_line(ended, 1, SET_STOPPED, SHOWN_WITHIN));
 }
 
 class PendingUpdateAtStartUp : public SetupShell, public testing::WithParamInterface<bool> {};

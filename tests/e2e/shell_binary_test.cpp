@@ -83,7 +83,7 @@ TEST_F(ShellBinary, ShowsTheEnginePageInItsWindow) {
   EXPECT_TRUE(page_requested()) << "the Engine never saw the window ask for its page;" << stderr_text(shell);
 }
 
-TEST_F(ShellBinary, WithoutAnEngineDirectoryNothingRunsAndNothingIsWritten) {
+TEST_F(ShellBinary, WithoutAnEngineDirectoryNothingRunsAndOneLineSaysWhereItLooked) {
   // A copy of the binary far from the repository, started from a directory
   // with no Engine around it, finds none.
   const auto binary = working_dir.write("bin/orvane");
@@ -93,7 +93,13 @@ TEST_F(ShellBinary, WithoutAnEngineDirectoryNothingRunsAndNothingIsWritten) {
 
   // Start-up builds the tray last: once its icon is on the bus, start-up is over.
   ASSERT_TRUE(test::wait_for_name(test::tray_item_name(shell), true, 20s)) << "no tray icon;" << stderr_text(shell);
-  EXPECT_TRUE(shell.stderr_lines().empty()) << stderr_text(shell);
+  const auto lines = shell.stderr_lines();
+  ASSERT_EQ(lines.size(), 1u) << stderr_text(shell);
+  const std::string bin = binary.parent_path().string();
+  EXPECT_TRUE(lines[0].starts_with("[shell] engine not found (no orvane-engine.mjs), looked in: " + bin +
+                                   "/engine, " + bin + "/resources/engine, "))
+      << lines[0];
+  EXPECT_NE(lines[0].find(working_dir.path().string() + "/engine, "), std::string::npos) << lines[0];
   EXPECT_FALSE(port_in_use());
 }
 

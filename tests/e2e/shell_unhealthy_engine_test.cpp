@@ -59,10 +59,20 @@ class UnhealthyEngine : public testing::TestWithParam<Unhealthy> {
   std::size_t lines_equal(const std::string& line) const { return std::ranges::count(shell->stderr_lines(), line); }
 
   // Waits until a command chosen at `clicked` has set the tooltip; gives how long that took.
+  // The monitor also shows a killed Engine's end when it sees it, before the
+  // command's own update: the exit line it writes first tells that it did.
   milliseconds tooltip_set_since(std::chrono::steady_clock::time_point clicked) {
-    const int expected = ++tooltip_updates_seen;
+    int expected = ++tooltip_updates_seen;
     EXPECT_EQ(tooltip_updates->wait_for(expected, 30s), expected)
         << "the tooltip was never set;" << stderr_text(*shell);
+    const auto exits = static_cast<int>(test::count_prefix(shell->stderr_lines(), "[shell] engine exited code="));
+    if (exits > exits_seen) {
+      tooltip_updates_seen += exits - exits_seen;
+      exits_seen = exits;
+      expected = tooltip_updates_seen;
+      EXPECT_EQ(tooltip_updates->wait_for(expected, 30s), expected)
+          << "the command never set the tooltip;" << stderr_text(*shell);
+    }
     return since(clicked);
   }
 
@@ -89,6 +99,7 @@ class UnhealthyEngine : public testing::TestWithParam<Unhealthy> {
   std::unique_ptr<test::ShellProcess> shell;
   std::unique_ptr<test::SignalCounter> tooltip_updates;
   int tooltip_updates_seen = 0;
+  int exits_seen = 0;
 };
 
 TEST_P(UnhealthyEngine, ReadsAsRunningAndStopAndStartDealWithItInTime) {
