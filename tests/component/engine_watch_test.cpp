@@ -101,7 +101,7 @@ TEST_F(EngineWatch, OurEngineOnThePortIsAdopted) {
 }
 
 TEST_F(EngineWatch, AnotherProgramOnThePortIsNotAdopted) {
-  LoopbackServer foreign([](int) {}, AF_INET, port());
+  LoopbackServer foreign([](int) {}, test::LoopbackFamily::ipv4, port());
   EXPECT_FALSE(adopt_port_owner(context(), state));
   EXPECT_FALSE(state.watching());
 }
@@ -218,7 +218,7 @@ TEST_F(EngineWatch, WhileNothingIsWatchedAnotherListenerIsReportedAsItComesAndGo
   // The first check tells the port as it is: closed.
   ASSERT_TRUE(wait_until([&] { return port_changes() == 1; }));
   std::optional<LoopbackServer> foreign;
-  foreign.emplace([](int) {}, AF_INET, port());
+  foreign.emplace([](int) {}, test::LoopbackFamily::ipv4, port());
   ASSERT_TRUE(wait_until([&] { return port_changes() == 2; }));
   EXPECT_FALSE(state.watching());
   foreign.reset();
@@ -226,7 +226,7 @@ TEST_F(EngineWatch, WhileNothingIsWatchedAnotherListenerIsReportedAsItComesAndGo
 }
 
 TEST_F(EngineWatch, WhileNothingIsWatchedThePortIsConnectedToEveryTwoSeconds) {
-  LoopbackServer foreign([](int) {}, AF_INET, port());
+  LoopbackServer foreign([](int) {}, test::LoopbackFamily::ipv4, port());
   ObservedMonitor monitor(context(), state);
   ASSERT_TRUE(wait_until([&] { return clock.elapsed() >= 21s; }, 30s));
   const auto connects = foreign.accepted();
@@ -239,7 +239,7 @@ TEST_F(EngineWatch, WhileAnEngineIsWatchedThePortIsLeftAlone) {
   auto& fixture = engine(R"([{"reply":"none"}])");
   ASSERT_TRUE(spawn_managed_engine(context(), state));
   ASSERT_TRUE(fixture.wait_for("ready", 1));
-  LoopbackServer foreign([](int) {}, AF_INET, port());
+  LoopbackServer foreign([](int) {}, test::LoopbackFamily::ipv4, port());
   ObservedMonitor monitor(context(), state);
   ASSERT_TRUE(wait_until([&] { return clock.elapsed() >= 20s; }, 30s));
   EXPECT_EQ(foreign.accepted(), 0u);

@@ -12,7 +12,7 @@
 #include "engine/probes.h"
 #include "support/capture_log.h"
 #include "support/engine_fixture.h"
-#include "support/process_state.h"
+#include "support/posix/process_state.h"
 #include "support/temp_dir.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"

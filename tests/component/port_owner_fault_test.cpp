@@ -124,7 +124,7 @@ class OwnerThatShieldsUs : public PortOwnerFaults {
 };
 
 TEST_F(OwnerThatShieldsUs, IsSparedByStopAndStartWithoutAClaimedKill) {
-  const test::LoopbackServer holder([](int) {}, AF_INET, port());
+  const test::LoopbackServer holder([](int) {}, test::LoopbackFamily::ipv4, port());
   const auto us = static_cast<std::uint32_t>(::getpid());
   ASSERT_EQ(port_owner_pid(port()), us);
   const auto described = "pid=" + std::to_string(us) + " program=";

@@ -47,7 +47,7 @@ class ServiceCommands : public test::StartedTrayFixture {
 };
 
 TEST_F(ServiceCommands, StartWhileHealthyLaunchesNothing) {
-  LoopbackServer healthy(test::reply_healthy, AF_INET, port());
+  LoopbackServer healthy(test::reply_healthy, test::LoopbackFamily::ipv4, port());
   CapturedLog log;
 
   start_worker(app, context(), *state);
@@ -157,7 +157,7 @@ TEST_F(ServiceCommands, StopKillsTheEngineAndReportsStoppedWithoutReload) {
 
 TEST_F(ServiceCommands, StopReportsRunningWhileSomethingStillHoldsThePort) {
   // The holder is this test process, which a stop never kills.
-  LoopbackServer silent([](int) {}, AF_INET, port());
+  LoopbackServer silent([](int) {}, test::LoopbackFamily::ipv4, port());
   CapturedLog log;
 
   stop_worker(app, context(), *state);
@@ -197,7 +197,7 @@ class TooltipRule : public ServiceCommands, public testing::WithParamInterface<T
 
 TEST_P(TooltipRule, FollowsTheProbes) {
   std::optional<LoopbackServer> listener;
-  if (GetParam().listener) listener.emplace(*GetParam().listener, AF_INET, port());
+  if (GetParam().listener) listener.emplace(*GetParam().listener, test::LoopbackFamily::ipv4, port());
   update_tray_tooltip(app, context());
   EXPECT_EQ(requests(), (std::vector<Request>{{TRAY_ICON_ID, "set_tooltip", GetParam().tooltip}}));
 }

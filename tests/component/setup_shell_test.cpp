@@ -2,8 +2,6 @@
 #include "shell/setup_shell.h"
 
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include <signal.h>
@@ -17,6 +15,7 @@
 #include "engine/monitor.h"
 #include "shell/service_status.h"
 #include "support/capture_log.h"
+#include "support/loopback_server.h"
 #include "support/memory_shell_fixture.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
@@ -27,30 +26,12 @@ namespace {
 using namespace std::chrono_literals;
 using desktop::memory::Request;
 using test::CapturedLog;
+using test::LoopbackFamily;
+using test::LoopbackServer;
 using test::RELOAD;
 using test::SET_RUNNING;
 using test::SET_STOPPED;
 using test::wait_until;
-
-// A bare listener on 127.0.0.1:port that accepts and never answers.
-class SilentListener {
- public:
-  explicit SilentListener(std::uint16_t port) : socket_(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-    const int yes = 1;
-    ::setsockopt(socket_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    bound_ = ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && ::listen(socket_, 16) == 0;
-  }
-  ~SilentListener() { ::close(socket_); }
-  bool bound() const { return bound_; }
-
- private:
-  int socket_;
-  bool bound_ = false;
-};
 
 class SetupShell : public test::MemoryShellFixture {
  protected:
@@ -157,8 +138,8 @@ class SetupShell : public test::MemoryShellFixture {
 };
 
 TEST_F(SetupShell, ReusesAListenerAndSpawnsNothing) {
-  SilentListener listener(port());
-  ASSERT_TRUE(listener.bound());
+  const LoopbackServer listener(test::never_answer, LoopbackFamily::ipv4, port());
+  ASSERT_EQ(listener.port(), port());
   CapturedLog log;
 
   const auto state = start();
@@ -172,7 +153,7 @@ TEST_F(SetupShell, ReusesAListenerAndSpawnsNothing) {
 }
 
 TEST_F(SetupShell, BuildsTheTrayLast) {
-  SilentListener listener(port());
+  const LoopbackServer listener(test::never_answer, LoopbackFamily::ipv4, port());
   CapturedLog log;
   start();
   const auto tray = app->tray_config(TRAY_ICON_ID);
@@ -184,7 +165,7 @@ TEST_F(SetupShell, BuildsTheTrayLast) {
 }
 
 TEST_F(SetupShell, ATrayThatCannotBeCreatedFailsStartUp) {
-  SilentListener listener(port());
+  const LoopbackServer listener(test::never_answer, LoopbackFamily::ipv4, port());
   CapturedLog log;
   app->fail_tray_creation("no notification area");
   const auto status = app->start(hooks(context(start_clock())));

@@ -85,7 +85,7 @@ class UpdateSwap : public test::EngineFixture {
 TEST_F(UpdateSwap, Exit95AppliesAndCommitsAtTheFirstHealthyCheck) {
   // Whatever answers on the port counts, so a healthy listener of the test's
   // makes the first check succeed.
-  test::LoopbackServer healthy(test::reply_healthy, AF_INET, port());
+  test::LoopbackServer healthy(test::reply_healthy, test::LoopbackFamily::ipv4, port());
   auto& engine = use_engine(R"([{"reply":"none","exit_code":95,"exit_after_ms":20},{"reply":"none"}])", "{}");
   spawn_managed_engine(context(), state);
   std::thread monitor([this] { monitor_engine(context(), state, handle_update_exit); });
@@ -121,7 +121,7 @@ TEST_F(UpdateSwap, CommitsOnceTheNewEngineAnswers) {
   std::optional<test::LoopbackServer> healthy;
   int pauses = 0;
   clock.on_sleep([&](std::chrono::milliseconds pause) {
-    if (pause == 700ms && ++pauses == 3) healthy.emplace(test::reply_healthy, AF_INET, port());
+    if (pause == 700ms && ++pauses == 3) healthy.emplace(test::reply_healthy, test::LoopbackFamily::ipv4, port());
   });
 
   handle_update_exit(context(), state);
@@ -248,7 +248,7 @@ TEST_F(UpdateSwap, AScriptThatNeverEndsIsKilledAtTheLimitAndTheApplyCountsAsFail
 }
 
 TEST_F(UpdateSwap, FailedCommitChangesNothingElse) {
-  test::LoopbackServer healthy(test::reply_healthy, AF_INET, port());
+  test::LoopbackServer healthy(test::reply_healthy, test::LoopbackFamily::ipv4, port());
   auto& engine = use_engine(R"([{"reply":"none"}])", R"({"exit_codes":{"--commit":4}})");
 
   handle_update_exit(context(), state);

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "support/desktop_host.h"
-#include "support/process_state.h"
+#include "support/posix/process_state.h"
 #include "support/scoped_env.h"
 #include "support/sni_watcher.h"
 #include "support/started_engine.h"

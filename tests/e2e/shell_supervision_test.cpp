@@ -16,7 +16,7 @@
 #include "support/engine_dir_state.h"
 #include "support/fixture_engine.h"
 #include "support/http.h"
-#include "support/process_state.h"
+#include "support/posix/process_state.h"
 #include "support/shell_process.h"
 #include "support/temp_dir.h"
 #include "support/tray_bus.h"

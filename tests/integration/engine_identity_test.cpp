@@ -8,7 +8,7 @@
 
 #include "platform/environment.h"
 #include "platform/process.h"
-#include "support/process_state.h"
+#include "support/posix/process_state.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 

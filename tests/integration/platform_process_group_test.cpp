@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/process.h"
-#include "support/process_state.h"
+#include "support/posix/process_state.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 

@@ -8,7 +8,7 @@
 
 #include "platform/process.h"
 #include "platform/process_identity.h"
-#include "support/process_state.h"
+#include "support/posix/process_state.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -58,16 +58,13 @@ TEST(PlatformProcessIdentity, AProgramFileRemovedSinceTheStartIsMarkedSo) {
   EXPECT_EQ(identity->executable, fs::canonical(temp.path()).string() + "/orvane-engine-copy (deleted)");
 }
 
-TEST(PlatformProcessIdentity, NothingForAnEndedProcessOrAnIdThatNamesNone) {
+TEST(PlatformProcessIdentity, AZombieRunsNoProgram) {
   auto child = spawn_process({TEST_CHILD, {"exit", "0"}, {}});
   ASSERT_TRUE(child.ok()) << child.error().describe();
   const std::uint32_t pid = child->pid();
   ASSERT_TRUE(test::wait_until([&] { return test::process_state(pid) == 'Z'; }));
-  EXPECT_EQ(process_identity(pid), std::nullopt);  // a zombie runs no program
-  ASSERT_EQ(child->wait().value(), 0);
   EXPECT_EQ(process_identity(pid), std::nullopt);
-  EXPECT_EQ(process_identity(0), std::nullopt);
-  EXPECT_EQ(process_identity(4294967295u), std::nullopt);
+  ASSERT_EQ(child->wait().value(), 0);
 }
 
 }  // namespace

@@ -16,8 +16,9 @@
 
 #include "platform/process.h"
 #include "support/child_report.h"
-#include "support/process_state.h"
+#include "support/posix/process_state.h"
 #include "support/scoped_env.h"
+#include "support/scoped_working_directory.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -25,6 +26,7 @@ namespace orvane::platform {
 namespace {
 
 namespace fs = std::filesystem;
+using test::ScopedWorkingDirectory;
 using namespace std::chrono_literals;
 using test::process_state;
 using test::read_report;
@@ -103,23 +105,6 @@ TEST(PlatformProcess, ChildRunsInASessionOfItsOwn) {
   const auto pid = static_cast<pid_t>(child->pid());
   EXPECT_EQ(::getsid(pid), pid);
   EXPECT_NE(::getsid(pid), ::getsid(0));
-}
-
-TEST(PlatformProcess, ExitCodesAreReadByTryExitCodeAndByWait) {
-  for (const int code : {0, 1, 95, 99, 255}) {
-    SCOPED_TRACE(code);
-    auto polled = start({"exit", std::to_string(code)});
-    ASSERT_TRUE(polled.ok()) << polled.error().describe();
-    EXPECT_TRUE(test::wait_until([&] { return polled->try_exit_code().has_value(); }));
-    EXPECT_EQ(polled->try_exit_code(), code);  // kept after the reap
-    EXPECT_EQ(polled->wait().value(), code);
-
-    auto waited = start({"exit", std::to_string(code)});
-    ASSERT_TRUE(waited.ok()) << waited.error().describe();
-    EXPECT_EQ(waited->wait().value(), code);
-    EXPECT_EQ(waited->wait().value(), code);
-    EXPECT_EQ(waited->try_exit_code(), code);
-  }
 }
 
 TEST(PlatformProcess, RunningChildHasNoExitCodeYet) {
@@ -219,20 +204,6 @@ TEST(PlatformProcess, ProgramNotFoundReadsWell) {
   EXPECT_EQ(child.error().describe(),
             "spawn orvane-no-such-program: not found in the program's directory or on PATH (os error 2)");
 }
-
-// Changes the working directory of the whole test process, and restores it.
-class ScopedWorkingDirectory {
- public:
-  explicit ScopedWorkingDirectory(const fs::path& directory) : previous_(fs::current_path()) {
-    fs::current_path(directory);
-  }
-  ~ScopedWorkingDirectory() { fs::current_path(previous_); }
-  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
-  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
-
- private:
-  fs::path previous_;
-};
 
 // Copies of the test child under one name in several places: the current
 // directory, a relative PATH entry, and absolute PATH entries where the first

@@ -14,7 +14,7 @@
 
 #include "platform/process.h"
 #include "platform/watched_process.h"
-#include "support/process_state.h"
+#include "support/posix/process_state.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -64,7 +64,7 @@ TEST(PlatformWatchedProcess, WatchesAChildThatWeReleasedUntilItEnds) {
   EXPECT_TRUE(test::wait_until([&] { return watch->try_end().has_value(); }));
 }
 
-TEST(PlatformWatchedProcess, AnIdThatNamesNoProcessCannotBeWatched) {
+TEST(PlatformWatchedProcess, TheOsCodeTellsAReapedIdFromAnImpossibleOne) {
   auto ended = spawn_process({TEST_CHILD, {"exit", "0"}, {}});
   ASSERT_TRUE(ended.ok()) << ended.error().describe();
   const std::uint32_t reaped = ended->pid();

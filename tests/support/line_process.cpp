@@ -9,7 +9,7 @@
 
 #include <stdexcept>
 
-#include "support/child_wait.h"
+#include "support/posix/child_wait.h"
 
 extern char** environ;
 

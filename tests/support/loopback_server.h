@@ -3,8 +3,6 @@
 // chosen by the test. Connections stay open until the server goes.
 #pragma once
 
-#include <sys/socket.h>
-
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -15,13 +13,18 @@
 
 namespace orvane::test {
 
+// A socket of the OS, as a number: a descriptor on Linux, a SOCKET on Windows.
+using Socket = std::intptr_t;
+
+// Where a server listens: 127.0.0.1, or ::1 with a socket that takes IPv6 only.
+enum class LoopbackFamily { ipv4, ipv6_only };
+
 class LoopbackServer {
  public:
-  using Behaviour = std::function<void(int socket)>;
+  using Behaviour = std::function<void(Socket socket)>;
 
-  // Listens on 127.0.0.1, or on ::1 only when `family` is AF_INET6, at
-  // `port` or else an ephemeral port.
-  explicit LoopbackServer(Behaviour behaviour, int family = AF_INET, std::uint16_t port = 0);
+  // Listens on `family`'s loopback address at `port`, or else an ephemeral port.
+  explicit LoopbackServer(Behaviour behaviour, LoopbackFamily family = LoopbackFamily::ipv4, std::uint16_t port = 0);
   ~LoopbackServer();
   LoopbackServer(const LoopbackServer&) = delete;
   LoopbackServer& operator=(const LoopbackServer&) = delete;
@@ -37,20 +40,29 @@ class LoopbackServer {
 
   Behaviour behaviour_;
   std::uint16_t port_ = 0;  // set while listener_ is made, so declared before it
-  int listener_ = -1;
+  Socket listener_;
   mutable std::mutex mutex_;
   std::string received_;
-  std::vector<int> connections_;
+  std::vector<Socket> connections_;
   std::thread acceptor_;
 };
 
 // A behaviour: an HTTP 200 reply in one write.
-void reply_healthy(int socket);
+void reply_healthy(Socket socket);
+
+// A behaviour: the connection is held open and never answered, as by a hung server.
+void never_answer(Socket socket);
+
+// A behaviour: both directions are shut down at once, as by a server that closes.
+void shut_down(Socket socket);
 
 // Writes all of `text` to `socket`, ignoring errors.
-void send_text(int socket, std::string_view text);
+void send_text(Socket socket, std::string_view text);
 
 // Blocks until the peer has closed its side of `socket` (or 5 s have passed).
-void wait_for_peer_close(int socket);
+void wait_for_peer_close(Socket socket);
+
+// A port of 127.0.0.1 that nothing listens on: a server's, taken after it closed.
+std::uint16_t closed_port();
 
 }  // namespace orvane::test

@@ -10,7 +10,7 @@
 #include <stdexcept>
 #include <string_view>
 
-#include "support/child_wait.h"
+#include "support/posix/child_wait.h"
 #include "support/wait.h"
 
 extern char** environ;

@@ -19,7 +19,7 @@
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "update/update_swap.h"
-#include "win32/support/helper_program.h"
+#include "support/win32/helper_program.h"
 
 namespace orvane {
 namespace {

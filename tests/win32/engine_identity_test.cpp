@@ -12,7 +12,7 @@
 #include "platform/win32/unique_handle.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "win32/support/helper_program.h"
+#include "support/win32/helper_program.h"
 
 namespace orvane {
 namespace {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/environment.h"
+#include "support/engine_paths_tree.h"
 #include "support/temp_dir.h"
 
 namespace orvane {
@@ -48,19 +49,9 @@ TEST(Win32EngineDirCandidates, WalkUpWindowsPathsToTheirRoot) {
   }
 }
 
-class Win32EnginePathsTree : public testing::Test {
- protected:
-  fs::path engine_at(const fs::path& relative) {
-    tree.write(relative / ENGINE_SCRIPT, "// engine");
-    return tree.path() / relative;
-  }
-  fs::path dir(const fs::path& relative) {
-    fs::create_directories(tree.path() / relative);
-    return tree.path() / relative;
-  }
-
-  test::TempDir tree;
-};
+// The Windows-only cases of the search on a real tree (the rest are the
+// platform contract's, in contract/engine_paths_tree_test.cpp).
+class Win32EnginePathsTree : public test::EnginePathsTree {};
 
 TEST_F(Win32EnginePathsTree, FindsResourcesEngineAboveTheExecutableWithItsBundledNodeExe) {
   const auto engine = engine_at(LR"(Orvane\resources\engine)");
@@ -73,19 +64,6 @@ TEST_F(Win32EnginePathsTree, FindsResourcesEngineAboveTheExecutableWithItsBundle
             platform::path_text(tree.path()) + R"(\Orvane\resources\runtime\node.exe)");
 }
 
-TEST_F(Win32EnginePathsTree, RuntimeComesFromVariableThenBundleThenBareNodeExe) {
-  const auto engine = engine_at(LR"(res\engine)");
-  const auto bundled = tree.write(LR"(res\runtime\node.exe)", "");
-  const auto custom = tree.write(test::utf8_path(R"(my node 星\node.exe)"), "");
-  tree.write(LR"(res\runtime\node)", "");  // the Linux name counts for nothing here
-
-  EXPECT_EQ(resolve_paths_from({.engine_dir_variable = engine, .node_variable = custom})->node, custom);
-  EXPECT_EQ(resolve_paths_from({.engine_dir_variable = engine, .node_variable = tree.path() / "missing.exe"})->node,
-            bundled);
-  fs::remove(bundled);
-  EXPECT_EQ(resolve_paths_from({.engine_dir_variable = engine})->node, fs::path("node.exe"));
-}
-
 TEST_F(Win32EnginePathsTree, EngineDirectoryWrittenWithForwardSlashesIsFoundAndKeptAsGiven) {
   engine_at(LR"(a\engine)");
   std::wstring forward = (tree.path() / "a" / "engine").native();
@@ -93,14 +71,6 @@ TEST_F(Win32EnginePathsTree, EngineDirectoryWrittenWithForwardSlashesIsFoundAndK
   const auto paths = resolve_paths_from({.engine_dir_variable = fs::path(forward)});
   ASSERT_TRUE(paths);
   EXPECT_EQ(paths->engine_dir.native(), forward);
-}
-
-TEST_F(Win32EnginePathsTree, WorkingDirectoryIsSearchedAfterTheExecutable) {
-  const auto found = engine_at(LR"(w\resources\engine)");
-  const auto paths = resolve_paths_from({.executable_dir = dir("bin"), .working_dir = dir(LR"(w\1\2\3\4\5\6)")});
-  ASSERT_TRUE(paths);
-  EXPECT_EQ(paths->engine_dir, found);
-  EXPECT_FALSE(resolve_paths_from({.executable_dir = dir("bin"), .working_dir = dir(LR"(w\1\2\3\4\5\6\7)")}));
 }
 
 }  // namespace

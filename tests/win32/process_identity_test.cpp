@@ -7,7 +7,7 @@
 #include "platform/process.h"
 #include "platform/win32/unique_handle.h"
 #include "support/wait.h"
-#include "win32/support/helper_program.h"
+#include "support/win32/helper_program.h"
 
 namespace orvane::platform {
 namespace {
@@ -24,15 +24,6 @@ TEST(Win32ProcessIdentity, NamesTheProgramOfARunningProcessButNoDirectory) {
   EXPECT_TRUE(identity->executable.is_absolute()) << identity->executable;
   EXPECT_TRUE(fs::equivalent(identity->executable, test::helper_path())) << identity->executable;
   EXPECT_EQ(identity->working_directory, std::nullopt);
-}
-
-TEST(Win32ProcessIdentity, NothingForAnEndedProcessOrAnIdThatNamesNone) {
-  auto child = spawn_process({test::helper_path(), {"exit", "0"}, {}});
-  ASSERT_TRUE(child.ok()) << child.error().describe();
-  ASSERT_EQ(child->wait().value(), 0);
-  // Our handle keeps the ended process known under its id.
-  EXPECT_EQ(process_identity(child->pid()), std::nullopt);
-  EXPECT_EQ(process_identity(0), std::nullopt);
 }
 
 }  // namespace

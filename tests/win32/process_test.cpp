@@ -15,7 +15,7 @@
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
-#include "win32/support/helper_program.h"
+#include "support/win32/helper_program.h"
 
 namespace orvane::platform {
 namespace {
@@ -68,10 +68,9 @@ struct ExitCase {
   int code;
 };
 
+// The codes that every platform gives alike are the contract's
+// (contract/process_test.cpp); these are Windows' own.
 const ExitCase EXIT_CASES[] = {
-    {"0", 0},
-    {"95", 95},
-    {"99", 99},
     {"259", 259},  // STILL_ACTIVE: only the wait tells it from a running process
     {"2147483647", INT_MAX},
     {"2147483648", INT_MIN},

@@ -9,27 +9,15 @@
 #include "platform/process.h"
 #include "support/child_report.h"
 #include "support/scoped_env.h"
+#include "support/scoped_working_directory.h"
 #include "support/temp_dir.h"
-#include "win32/support/helper_program.h"
+#include "support/win32/helper_program.h"
 
 namespace orvane::platform::win32 {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Changes the working directory of the whole test process, and restores it.
-class ScopedWorkingDirectory {
- public:
-  explicit ScopedWorkingDirectory(const fs::path& directory) : previous_(fs::current_path()) {
-    fs::current_path(directory);
-  }
-  ~ScopedWorkingDirectory() { fs::current_path(previous_); }
-  ScopedWorkingDirectory(const ScopedWorkingDirectory&) = delete;
-  ScopedWorkingDirectory& operator=(const ScopedWorkingDirectory&) = delete;
-
- private:
-  fs::path previous_;
-};
+using test::ScopedWorkingDirectory;
 
 fs::path system_directory() {
   wchar_t buffer[MAX_PATH];

@@ -6,7 +6,7 @@
 
 #include "platform/process.h"
 #include "support/temp_dir.h"
-#include "win32/support/helper_program.h"
+#include "support/win32/helper_program.h"
 
 namespace orvane::platform {
 namespace {

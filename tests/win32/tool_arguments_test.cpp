@@ -13,7 +13,7 @@
 #include "support/child_report.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "win32/support/helper_program.h"
+#include "support/win32/helper_program.h"
 
 namespace orvane::platform {
 namespace {

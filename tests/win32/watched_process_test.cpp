@@ -11,7 +11,7 @@
 #include "platform/win32/unique_handle.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
-#include "win32/support/helper_program.h"
+#include "support/win32/helper_program.h"
 
 namespace orvane::platform {
 namespace {
@@ -52,13 +52,6 @@ TEST(Win32WatchedProcess, AReleasedProcessIsWatchedUntilItEndsWithItsOwnCode) {
     ASSERT_TRUE(test::wait_until([&] { return watch->try_end().has_value(); }));
     EXPECT_EQ(watch->try_end()->exit_code, exit_case.code);
   }
-}
-
-TEST(Win32WatchedProcess, AnIdThatNamesNoProcessCannotBeWatched) {
-  const auto watch = watch_process(0);
-  ASSERT_FALSE(watch.ok());
-  EXPECT_NE(watch.error().code, 0);
-  EXPECT_EQ(watch.error().operation, "watch process 0");
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 
 #include "desktop/win32/ui_thread.h"
 #include "desktop/win32/window_geometry.h"
-#include "win32/support/message_pump.h"
+#include "support/win32/message_pump.h"
 
 namespace orvane::desktop::win32 {
 namespace {

@@ -13,7 +13,7 @@
 
 #include "desktop/win32/tray/tray_icon_handle.h"
 #include "desktop/win32/ui_thread.h"
-#include "win32/support/message_pump.h"
+#include "support/win32/message_pump.h"
 
 namespace orvane::desktop {
 

@@ -9,7 +9,7 @@
 #include "desktop/win32/runtime/runtime_folder.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
-#include "win32/support/captured_run.h"
+#include "support/win32/captured_run.h"
 
 namespace orvane::desktop::win32 {
 namespace {

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "win32/support/message_pump.h"
+#include "support/win32/message_pump.h"
 
 namespace orvane::desktop::win32 {
 namespace {

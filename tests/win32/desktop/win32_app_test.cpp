@@ -15,7 +15,7 @@
 #include "desktop/win32/ui_thread.h"
 #include "support/wait.h"
 #include "win32/desktop/stand_in_runtime.h"
-#include "win32/support/message_pump.h"
+#include "support/win32/message_pump.h"
 
 namespace orvane::desktop::win32 {
 namespace {

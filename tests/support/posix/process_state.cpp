@@ -1,4 +1,4 @@
-#include "support/process_state.h"
+#include "support/posix/process_state.h"
 
 #include <signal.h>
 

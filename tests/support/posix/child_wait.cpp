@@ -1,4 +1,4 @@
-#include "support/child_wait.h"
+#include "support/posix/child_wait.h"
 
 #include <sys/wait.h>
 

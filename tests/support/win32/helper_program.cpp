@@ -1,4 +1,4 @@
-#include "win32/support/helper_program.h"
+#include "support/win32/helper_program.h"
 
 #include "platform/environment.h"
 

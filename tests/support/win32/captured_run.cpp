@@ -1,4 +1,4 @@
-#include "win32/support/captured_run.h"
+#include "support/win32/captured_run.h"
 
 #include <windows.h>
 

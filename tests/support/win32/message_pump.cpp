@@ -1,4 +1,4 @@
-#include "win32/support/message_pump.h"
+#include "support/win32/message_pump.h"
 
 #include <windows.h>
 

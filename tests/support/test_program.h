@@ -1,0 +1,11 @@
+// The child program of the tests, built beside them: posix/test_child.cpp on
+// Linux, win32/helper on Windows. Both take "exit CODE" (ends with CODE).
+#pragma once
+
+#include <filesystem>
+
+namespace orvane::test {
+
+std::filesystem::path test_program();
+
+}  // namespace orvane::test
