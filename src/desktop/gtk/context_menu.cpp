@@ -1,37 +1,39 @@
 #include "desktop/gtk/context_menu.h"
 
+#include <cstddef>
 #include <vector>
+
+#include "desktop/context_menu_rule.h"
 
 namespace orvane::desktop::gtk {
 namespace {
 
-// The page is an application, not a document: no navigation (it would leave
-// the application's own page), no developer tools, no link or media handling.
-bool is_editing_entry(WebKitContextMenuItem* item) {
+// WebKit's own entries as the shared rule sees them.
+ContextMenuEntry entry_of(WebKitContextMenuItem* item) {
+  if (webkit_context_menu_item_is_separator(item)) return ContextMenuEntry::separator;
   switch (webkit_context_menu_item_get_stock_action(item)) {
     case WEBKIT_CONTEXT_MENU_ACTION_CUT:
     case WEBKIT_CONTEXT_MENU_ACTION_COPY:
     case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
     case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
-      return true;
+      return ContextMenuEntry::editing;
     default:
-      return false;
+      return ContextMenuEntry::other;
   }
 }
 
-// The entries to drop: the others, then separators at either end or next to another one.
+// The entries the shared rule drops.
 std::vector<WebKitContextMenuItem*> entries_to_remove(WebKitContextMenu* menu) {
-  std::vector<WebKitContextMenuItem*> kept, removed;
+  std::vector<WebKitContextMenuItem*> items;
+  std::vector<ContextMenuEntry> entries;
   for (GList* link = webkit_context_menu_get_items(menu); link != nullptr; link = link->next) {
-    auto* item = static_cast<WebKitContextMenuItem*>(link->data);
-    const bool separator = webkit_context_menu_item_is_separator(item);
-    const bool after_separator = kept.empty() || webkit_context_menu_item_is_separator(kept.back());
-    if ((separator && !after_separator) || (!separator && is_editing_entry(item)))
-      kept.push_back(item);
-    else
-      removed.push_back(item);
+    items.push_back(static_cast<WebKitContextMenuItem*>(link->data));
+    entries.push_back(entry_of(items.back()));
   }
-  if (!kept.empty() && webkit_context_menu_item_is_separator(kept.back())) removed.push_back(kept.back());
+  const std::vector<bool> kept = kept_context_menu_entries(entries);
+  std::vector<WebKitContextMenuItem*> removed;
+  for (std::size_t i = 0; i < items.size(); ++i)
+    if (!kept[i]) removed.push_back(items[i]);
   return removed;
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "desktop/win32/com/callback.h"
+#include "desktop/win32/context_menu.h"
 #include "desktop/win32/runtime/environment_loader.h"
 
 namespace orvane::desktop::win32 {
@@ -12,7 +13,12 @@ using com::make_callback;
 using Stage = WebViewHost::Stage;
 using webview2::EventRegistrationToken;
 using webview2::ICoreWebView2;
+using webview2::ICoreWebView2_11;
+using webview2::ICoreWebView2_19;
+using webview2::ICoreWebView2_3;
 using webview2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
+using webview2::ICoreWebView2ContextMenuRequestedEventArgs;
+using webview2::ICoreWebView2ContextMenuRequestedEventHandler;
 using webview2::ICoreWebView2Controller;
 using webview2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
@@ -22,11 +28,9 @@ using webview2::ICoreWebView2NavigationStartingEventArgs;
 using webview2::ICoreWebView2NavigationStartingEventHandler;
 using webview2::ICoreWebView2NewWindowRequestedEventArgs;
 using webview2::ICoreWebView2NewWindowRequestedEventHandler;
+using webview2::ICoreWebView2TrySuspendCompletedHandler;
 using webview2::ICoreWebView2WebMessageReceivedEventArgs;
 using webview2::ICoreWebView2WebMessageReceivedEventHandler;
-using webview2::ICoreWebView2_19;
-using webview2::ICoreWebView2_3;
-using webview2::ICoreWebView2TrySuspendCompletedHandler;
 using webview2::MEMORY_USAGE_TARGET_LOW;
 using webview2::MEMORY_USAGE_TARGET_NORMAL;
 using webview2::MOVE_FOCUS_PROGRAMMATIC;
@@ -41,6 +45,7 @@ struct WebViewHost::Core : std::enable_shared_from_this<Core> {
   void message_received(ICoreWebView2WebMessageReceivedEventArgs* args);
   void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
   void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
+  void context_menu_requested(ICoreWebView2ContextMenuRequestedEventArgs* args);
   void send(const std::wstring& message);
   void rest();
   void wake();
@@ -55,6 +60,7 @@ struct WebViewHost::Core : std::enable_shared_from_this<Core> {
   ComRef<ICoreWebView2> web_view;
   // Later versions of the web view, when the runtime has them.
   ComRef<ICoreWebView2_3> suspendable;
+  ComRef<ICoreWebView2_11> context_menus;
   ComRef<ICoreWebView2_19> memory_target;
 };
 
@@ -75,19 +81,20 @@ Status failed_call(const char* what, HRESULT result) {
   return runtime_failure(std::string(what) + " failed with " + hresult_text(result));
 }
 
-template <class Handler>
-using AddHandler = HRESULT(STDMETHODCALLTYPE*)(ICoreWebView2*, Handler*, EventRegistrationToken*);
+template <class Source, class Handler>
+using AddHandler = HRESULT(STDMETHODCALLTYPE*)(Source*, Handler*, EventRegistrationToken*);
 
-// Hears one of the web view's events through its `add` slot; `name` names that slot in a failure.
-template <class Handler, class Args>
-Status subscribe(const std::shared_ptr<Core>& core, AddHandler<Handler> add, void (Core::*step)(Args*),
-                 const char* name) {
+// Hears one of the web view's events through the `add` slot of `source` (the
+// web view or a later version of it); `name` names that slot in a failure.
+template <class Source, class Handler, class Args>
+Status subscribe(const std::shared_ptr<Core>& core, Source* source, AddHandler<Source, Handler> add,
+                 void (Core::*step)(Args*), const char* name) {
   auto handler = make_callback<Handler>([weak = std::weak_ptr<Core>(core), step](ICoreWebView2*, Args* args) {
     if (const auto alive = weak.lock()) ((*alive).*step)(args);
     return S_OK;
   });
   EventRegistrationToken token{};
-  const HRESULT added = add(core->web_view.get(), handler.get(), &token);
+  const HRESULT added = add(source, handler.get(), &token);
   return SUCCEEDED(added) ? Status::success() : failed_call(name, added);
 }
 
@@ -136,15 +143,21 @@ Status Core::attach_web_view() {
   if (FAILED(got) || !web_view) return failed_call("get_CoreWebView2", FAILED(got) ? got : E_POINTER);
   suspendable = later_version<ICoreWebView2_3>(web_view.get());
   memory_target = later_version<ICoreWebView2_19>(web_view.get());
+  context_menus = later_version<ICoreWebView2_11>(web_view.get());
   const auto self = shared_from_this();
+  ICoreWebView2* view = web_view.get();
   Status subscribed =
-      subscribe(self, web_view->vtbl->add_WebMessageReceived, &Core::message_received, "add_WebMessageReceived");
+      subscribe(self, view, view->vtbl->add_WebMessageReceived, &Core::message_received, "add_WebMessageReceived");
   if (subscribed.ok())
     subscribed =
-        subscribe(self, web_view->vtbl->add_NavigationStarting, &Core::navigation_starting, "add_NavigationStarting");
+        subscribe(self, view, view->vtbl->add_NavigationStarting, &Core::navigation_starting, "add_NavigationStarting");
   if (subscribed.ok())
-    subscribed =
-        subscribe(self, web_view->vtbl->add_NewWindowRequested, &Core::new_window_requested, "add_NewWindowRequested");
+    subscribed = subscribe(self, view, view->vtbl->add_NewWindowRequested, &Core::new_window_requested,
+                           "add_NewWindowRequested");
+  // A runtime too old for the event, or refusing it, keeps its own menu: the page works either way.
+  if (subscribed.ok() && context_menus)
+    subscribe(self, context_menus.get(), context_menus->vtbl->add_ContextMenuRequested, &Core::context_menu_requested,
+              "add_ContextMenuRequested");
   return subscribed;
 }
 
@@ -188,6 +201,8 @@ void Core::navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
 // does not take; handled without a new window, the page's request opens nothing.
 void Core::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args) { args->vtbl->put_Handled(args, TRUE); }
 
+void Core::context_menu_requested(ICoreWebView2ContextMenuRequestedEventArgs* args) { trim_context_menu(args); }
+
 void Core::send(const std::wstring& message) {
   if (stage == Stage::ready) web_view->vtbl->PostWebMessageAsString(web_view.get(), message.c_str());
 }
@@ -218,6 +233,7 @@ void Core::fail(const Status& failure) {
 void Core::close() {
   suspendable.reset();
   memory_target.reset();
+  context_menus.reset();
   web_view.reset();
   if (controller) controller->vtbl->Close(controller.get());
   controller.reset();

@@ -3,6 +3,7 @@
 #include <objbase.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace orvane::test {
@@ -98,6 +99,104 @@ class StandInNewWindowArgs : public StandIn<StandInNewWindowArgs, ICoreWebView2N
   static inline const ICoreWebView2NewWindowRequestedEventArgsVtbl table = make_table();
 };
 
+class StandInMenuItem : public StandIn<StandInMenuItem, ICoreWebView2ContextMenuItem> {
+ public:
+  // "-" makes a separator, which the runtime gives a name of no meaning to us.
+  explicit StandInMenuItem(const std::wstring& entry)
+      : name(entry == L"-" ? L"other" : entry), separator(entry == L"-") {
+    vtbl = &table;
+  }
+  const std::wstring name;
+  const bool separator;
+
+ private:
+  static HRESULT STDMETHODCALLTYPE get_name(ICoreWebView2ContextMenuItem* self, LPWSTR* name) {
+    *name = runtime_string(of(self).name);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE get_kind(ICoreWebView2ContextMenuItem* self, int* kind) {
+    *kind = of(self).separator ? CONTEXT_MENU_ITEM_SEPARATOR : 0;
+    return S_OK;
+  }
+  static ICoreWebView2ContextMenuItemVtbl make_table() {
+    ICoreWebView2ContextMenuItemVtbl table{};
+    table.unknown = {&query, &add_ref, &release};
+    table.get_Name = &get_name;
+    table.get_Kind = &get_kind;
+    return table;
+  }
+  static inline const ICoreWebView2ContextMenuItemVtbl table = make_table();
+};
+
+// The menu's entries; removed ones stay alive, for their references to be counted.
+class StandInMenuItems : public StandIn<StandInMenuItems, ICoreWebView2ContextMenuItemCollection> {
+ public:
+  explicit StandInMenuItems(const std::vector<std::wstring>& entries) {
+    vtbl = &table;
+    for (const auto& entry : entries) made.push_back(std::make_unique<StandInMenuItem>(entry));
+    for (const auto& item : made) shown.push_back(item.get());
+  }
+  std::vector<std::unique_ptr<StandInMenuItem>> made;
+  std::vector<StandInMenuItem*> shown;
+
+ private:
+  static HRESULT STDMETHODCALLTYPE count(ICoreWebView2ContextMenuItemCollection* self, UINT32* count) {
+    *count = static_cast<UINT32>(of(self).shown.size());
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE at(ICoreWebView2ContextMenuItemCollection* self, UINT32 index,
+                                      ICoreWebView2ContextMenuItem** item) {
+    if (index >= of(self).shown.size()) return E_INVALIDARG;
+    *item = of(self).shown[index];
+    StandInMenuItem::add_ref(*item);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE remove(ICoreWebView2ContextMenuItemCollection* self, UINT32 index) {
+    auto& shown = of(self).shown;
+    if (index >= shown.size()) return E_INVALIDARG;
+    shown.erase(shown.begin() + index);
+    return S_OK;
+  }
+  static ICoreWebView2ContextMenuItemCollectionVtbl make_table() {
+    ICoreWebView2ContextMenuItemCollectionVtbl table{};
+    table.unknown = {&query, &add_ref, &release};
+    table.get_Count = &count;
+    table.GetValueAtIndex = &at;
+    table.RemoveValueAtIndex = &remove;
+    return table;
+  }
+  static inline const ICoreWebView2ContextMenuItemCollectionVtbl table = make_table();
+};
+
+class StandInContextMenuArgs : public StandIn<StandInContextMenuArgs, ICoreWebView2ContextMenuRequestedEventArgs> {
+ public:
+  StandInContextMenuArgs(StandInMenuItems& items, bool refused) : items(items), refused(refused) { vtbl = &table; }
+  StandInMenuItems& items;
+  const bool refused;
+  BOOL handled = FALSE;
+
+ private:
+  static HRESULT STDMETHODCALLTYPE menu_items(ICoreWebView2ContextMenuRequestedEventArgs* self,
+                                              ICoreWebView2ContextMenuItemCollection** items) {
+    *items = of(self).refused ? nullptr : &of(self).items;
+    if (*items == nullptr) return E_NOTIMPL;
+    StandInMenuItems::add_ref(*items);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE put_handled(ICoreWebView2ContextMenuRequestedEventArgs* self, BOOL handled) {
+    of(self).handled = handled;
+    return S_OK;
+  }
+  static ICoreWebView2ContextMenuRequestedEventArgsVtbl make_table() {
+    ICoreWebView2ContextMenuRequestedEventArgsVtbl table{};
+    table.unknown = {&query, &add_ref, &release};
+    table.get_MenuItems = &menu_items;
+    table.put_Handled = &put_handled;
+    return table;
+  }
+  static inline const ICoreWebView2ContextMenuRequestedEventArgsVtbl table = make_table();
+};
+
 // The web view's slots, as static functions the vtable can point to.
 struct WebViewSlots {
   using Self = ICoreWebView2;
@@ -108,6 +207,11 @@ struct WebViewSlots {
     if (iid == ICoreWebView2_3::iid && web_view.offers_suspend) {
       StandInSuspendable::add_ref(&web_view.suspendable);
       *object = static_cast<ICoreWebView2_3*>(&web_view.suspendable);
+      return S_OK;
+    }
+    if (iid == ICoreWebView2_11::iid && web_view.offers_context_menus) {
+      StandInContextMenus::add_ref(&web_view.context_menus);
+      *object = static_cast<ICoreWebView2_11*>(&web_view.context_menus);
       return S_OK;
     }
     if (iid == ICoreWebView2_19::iid && web_view.offers_memory_target) {
@@ -220,6 +324,25 @@ struct MemoryTargetSlots {
   static inline const ICoreWebView2_19Vtbl table = make_table();
 };
 
+struct ContextMenusSlots {
+  using Self = ICoreWebView2_11;
+  static HRESULT STDMETHODCALLTYPE add_requested(Self* self, ICoreWebView2ContextMenuRequestedEventHandler* handler,
+                                                 EventRegistrationToken* token) {
+    auto& web_view = StandInContextMenus::of(self).owner;
+    if (FAILED(web_view.add_context_menu_handler_result)) return web_view.add_context_menu_handler_result;
+    web_view.context_menu_handler = ComRef<ICoreWebView2ContextMenuRequestedEventHandler>::retain(handler);
+    token->value = 11;
+    return S_OK;
+  }
+  static ICoreWebView2_11Vtbl make_table() {
+    ICoreWebView2_11Vtbl table{};
+    table.unknown = {&StandInContextMenus::query, &StandInContextMenus::add_ref, &StandInContextMenus::release};
+    table.add_ContextMenuRequested = &add_requested;
+    return table;
+  }
+  static inline const ICoreWebView2_11Vtbl table = make_table();
+};
+
 struct ControllerSlots {
   using Self = ICoreWebView2Controller;
   static StandInController& of(Self* self) { return StandInController::of(self); }
@@ -290,6 +413,8 @@ StandInSuspendable::StandInSuspendable(StandInWebView& owner) : owner(owner) { v
 
 StandInMemoryTarget::StandInMemoryTarget(StandInWebView& owner) : owner(owner) { vtbl = &MemoryTargetSlots::table; }
 
+StandInContextMenus::StandInContextMenus(StandInWebView& owner) : owner(owner) { vtbl = &ContextMenusSlots::table; }
+
 StandInWebView::StandInWebView() { vtbl = &WebViewSlots::table; }
 
 void StandInWebView::finish_adding_script(HRESULT result) {
@@ -312,6 +437,18 @@ bool StandInWebView::request_new_window() {
   StandInNewWindowArgs args;
   if (new_window_handler) new_window_handler->vtbl->Invoke(new_window_handler.get(), this, &args);
   return args.handled != FALSE;
+}
+
+ShownMenu StandInWebView::request_context_menu(const std::vector<std::wstring>& entries) {
+  StandInMenuItems items(entries);
+  StandInContextMenuArgs args(items, refuses_menu_items);
+  if (context_menu_handler) context_menu_handler->vtbl->Invoke(context_menu_handler.get(), this, &args);
+  ShownMenu shown;
+  for (const StandInMenuItem* item : items.shown) shown.entries.push_back(item->separator ? L"-" : item->name);
+  shown.handled = args.handled != FALSE;
+  shown.references_returned = items.references == 1 && args.references == 1;
+  for (const auto& item : items.made) shown.references_returned = shown.references_returned && item->references == 1;
+  return shown;
 }
 
 StandInController::StandInController(StandInWebView* web_view) : web_view(web_view) { vtbl = &ControllerSlots::table; }

@@ -50,19 +50,38 @@ class StandInMemoryTarget : public StandIn<StandInMemoryTarget, webview2::ICoreW
   StandInWebView& owner;
 };
 
+class StandInContextMenus : public StandIn<StandInContextMenus, webview2::ICoreWebView2_11> {
+ public:
+  explicit StandInContextMenus(StandInWebView& owner);
+  StandInWebView& owner;
+};
+
+// What became of a context menu the runtime was about to show.
+struct ShownMenu {
+  std::vector<std::wstring> entries;  // those left, in order; "-" a separator
+  bool handled = false;               // the backend handled it: no menu opens
+  bool references_returned = true;    // every menu object the backend took it gave back
+};
+
 class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
  public:
   StandInWebView();
 
-  // Whether QueryInterface gives ICoreWebView2_3 (suspending) and ICoreWebView2_19 (memory target).
+  // Whether QueryInterface gives ICoreWebView2_3 (suspending), ICoreWebView2_19
+  // (memory target) and ICoreWebView2_11 (context menus).
   bool offers_suspend = false;
   bool offers_memory_target = false;
+  bool offers_context_menus = false;
   // As the controller last set it: the runtime refuses to suspend a visible web view.
   bool visible = true;
   // The later versions' calls in order: "suspended", "suspend refused", "resumed", "memory 0|1".
   std::vector<std::string> rest_calls;
   StandInSuspendable suspendable{*this};
   StandInMemoryTarget memory_target{*this};
+  StandInContextMenus context_menus{*this};
+  HRESULT add_context_menu_handler_result = S_OK;
+  // get_MenuItems fails, as for a menu the runtime will not let the host change.
+  bool refuses_menu_items = false;
 
   std::vector<std::wstring> navigations;
   std::vector<std::wstring> scripts_added;
@@ -72,6 +91,7 @@ class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
   ComRef<webview2::ICoreWebView2WebMessageReceivedEventHandler> message_handler;
   ComRef<webview2::ICoreWebView2NavigationStartingEventHandler> navigation_handler;
   ComRef<webview2::ICoreWebView2NewWindowRequestedEventHandler> new_window_handler;
+  ComRef<webview2::ICoreWebView2ContextMenuRequestedEventHandler> context_menu_handler;
   ComRef<webview2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> script_added_handler;
 
   // The runtime's answer to the last AddScriptToExecuteOnDocumentCreated.
@@ -82,6 +102,9 @@ class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
   bool start_navigation(const std::wstring& uri, bool cancelled_already = false);
   // The page asks for a window of its own; true when the backend handled it, so the runtime opens none.
   bool request_new_window();
+  // A right click where the runtime offers `entries`, by their names ("-" a
+  // separator), in its order.
+  ShownMenu request_context_menu(const std::vector<std::wstring>& entries);
 };
 
 class StandInController : public StandIn<StandInController, webview2::ICoreWebView2Controller> {

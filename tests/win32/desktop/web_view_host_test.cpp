@@ -257,6 +257,73 @@ TEST(WebViewHostStages, APagesRequestForANewWindowOpensNone) {
   EXPECT_FALSE(scene.web_view.request_new_window()) << "a late event must find nothing to act on";
 }
 
+// The menus the runtime offers for what lies under the pointer, by its
+// unlocalized names, as the GTK test plays WebKit's.
+TEST(WebViewHostContextMenu, OnlyEditingEntriesStayAndAnEmptyMenuDoesNotOpen) {
+  using Entries = std::vector<std::wstring>;
+  struct Case {
+    const char* name;
+    Entries offered, kept;
+  };
+  const Case cases[] = {
+      {"page background",
+       {L"back", L"forward", L"reload", L"-", L"saveAs", L"print", L"share", L"-", L"inspectElement"},
+       {}},
+      {"text field",
+       {L"emoji", L"-", L"undo", L"redo", L"-", L"cut", L"copy", L"paste", L"pasteAndMatchStyle", L"-", L"selectAll",
+        L"-", L"spellCheck", L"-", L"inspectElement"},
+       {L"cut", L"copy", L"paste", L"-", L"selectAll"}},
+      {"selected text", {L"copy", L"copyLinkToHighlight", L"-", L"webCapture", L"-", L"inspectElement"}, {L"copy"}},
+      {"link", {L"openLinkInNewWindow", L"saveLinkAs", L"copyLinkLocation", L"-", L"inspectElement"}, {}},
+      {"image", {L"saveImageAs", L"copyImage", L"copyImageLocation", L"-", L"inspectElement"}, {}},
+      {"separators only between kept entries",
+       {L"-", L"copy", L"-", L"-", L"reload", L"-", L"selectAll", L"-"},
+       {L"copy", L"-", L"selectAll"}},
+      {"names are the runtime's, exactly", {L"Copy", L"select all", L"selectall", L"SelectAll"}, {}},
+  };
+  HostScene scene;
+  scene.web_view.offers_context_menus = true;
+  scene.reach_ready();
+  for (const Case& c : cases) {
+    const test::ShownMenu shown = scene.web_view.request_context_menu(c.offered);
+    EXPECT_EQ(shown.entries, c.kept) << c.name;
+    EXPECT_EQ(shown.handled, c.kept.empty()) << c.name << ": only a menu left empty is kept from opening";
+    EXPECT_TRUE(shown.references_returned) << c.name;
+  }
+}
+
+TEST(WebViewHostContextMenu, WithoutTheEventOrTheMenuTheRuntimesOwnStaysAndTheHostIsReady) {
+  const std::vector<std::wstring> page = {L"back", L"reload"};
+  HostScene old_runtime;  // no ICoreWebView2_11
+  old_runtime.reach_ready();
+  EXPECT_FALSE(old_runtime.web_view.context_menu_handler);
+  EXPECT_EQ(old_runtime.web_view.request_context_menu(page).entries, page);
+
+  HostScene refusing;
+  refusing.web_view.offers_context_menus = true;
+  refusing.web_view.add_context_menu_handler_result = E_FAIL;
+  refusing.reach_ready();
+  EXPECT_EQ(refusing.web_view.request_context_menu(page).entries, page);
+
+  HostScene unreadable;
+  unreadable.web_view.offers_context_menus = true;
+  unreadable.web_view.refuses_menu_items = true;
+  unreadable.reach_ready();
+  const test::ShownMenu shown = unreadable.web_view.request_context_menu(page);
+  EXPECT_EQ(shown.entries, page);
+  EXPECT_FALSE(shown.handled);
+}
+
+TEST(WebViewHostContextMenu, AClosedHostLeavesTheMenuAloneAndGivesBackTheInterface) {
+  HostScene scene;
+  scene.web_view.offers_context_menus = true;
+  scene.reach_ready();
+  scene.host.reset();
+  EXPECT_EQ(scene.web_view.context_menus.references, 1u);
+  const std::vector<std::wstring> page = {L"back", L"reload"};
+  EXPECT_EQ(scene.web_view.request_context_menu(page).entries, page) << "a late event must find nothing to act on";
+}
+
 TEST(WebViewHostStages, ClosingClosesTheControllerAndGivesBackEveryReference) {
   HostScene scene;
   scene.reach_ready();

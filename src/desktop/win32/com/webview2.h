@@ -19,7 +19,11 @@ using com::UnusedSlot;
 
 struct ICoreWebView2;
 struct ICoreWebView2_3;
+struct ICoreWebView2_11;
 struct ICoreWebView2_19;
+struct ICoreWebView2ContextMenuItem;
+struct ICoreWebView2ContextMenuItemCollection;
+struct ICoreWebView2ContextMenuRequestedEventArgs;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
 struct ICoreWebView2NavigationStartingEventArgs;
@@ -59,6 +63,9 @@ struct NavigationStartingTag {
 struct NewWindowRequestedTag {
   static constexpr GUID iid{0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
 };
+struct ContextMenuRequestedTag {
+  static constexpr GUID iid{0x04d3fe1d, 0xab87, 0x42fb, {0xa8, 0x98, 0xda, 0x24, 0x1d, 0x35, 0xb6, 0x3c}};
+};
 struct TrySuspendCompletedTag {
   static constexpr GUID iid{0x00f206a7, 0x9d17, 0x4605, {0x91, 0xf6, 0x4e, 0x8e, 0x4d, 0xe1, 0x92, 0xe3}};
 };
@@ -76,6 +83,8 @@ using ICoreWebView2NavigationStartingEventHandler =
     HandlerInterface<NavigationStartingTag, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
 using ICoreWebView2NewWindowRequestedEventHandler =
     HandlerInterface<NewWindowRequestedTag, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
+using ICoreWebView2ContextMenuRequestedEventHandler =
+    HandlerInterface<ContextMenuRequestedTag, ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs*>;
 // Invoke(error code, whether the web view was suspended).
 using ICoreWebView2TrySuspendCompletedHandler = HandlerInterface<TrySuspendCompletedTag, HRESULT, BOOL>;
 
@@ -85,6 +94,10 @@ struct EventRegistrationToken {
 
 // COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC
 constexpr int MOVE_FOCUS_PROGRAMMATIC = 0;
+
+// COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR; the others are command 0,
+// check box 1, radio 2 and submenu 4.
+constexpr int CONTEXT_MENU_ITEM_SEPARATOR = 3;
 
 // COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL
 constexpr int MEMORY_USAGE_TARGET_NORMAL = 0;
@@ -237,6 +250,29 @@ struct ICoreWebView2_3 {
   const ICoreWebView2_3Vtbl* vtbl;
 };
 
+struct ICoreWebView2_11Vtbl {
+  UnknownSlots<ICoreWebView2_11> unknown;
+  UnusedSlot v1[58];
+  UnusedSlot v2[7];
+  UnusedSlot v3[5];
+  UnusedSlot v4[4];
+  UnusedSlot v5[2];
+  UnusedSlot v6[1];
+  UnusedSlot v7[1];
+  UnusedSlot v8[7];
+  UnusedSlot v9[9];
+  UnusedSlot v10[2];
+  UnusedSlot CallDevToolsProtocolMethodForSession;
+  HRESULT(STDMETHODCALLTYPE* add_ContextMenuRequested)(
+      ICoreWebView2_11* self, ICoreWebView2ContextMenuRequestedEventHandler* handler, EventRegistrationToken* token);
+  UnusedSlot remove_ContextMenuRequested;
+};
+
+struct ICoreWebView2_11 {
+  static constexpr GUID iid{0x0be78e56, 0xc193, 0x4051, {0xb9, 0x43, 0x23, 0xb4, 0x60, 0xc0, 0x8b, 0xdb}};
+  const ICoreWebView2_11Vtbl* vtbl;
+};
+
 struct ICoreWebView2_19Vtbl {
   UnknownSlots<ICoreWebView2_19> unknown;
   UnusedSlot v1[58];
@@ -311,6 +347,59 @@ struct ICoreWebView2NewWindowRequestedEventArgs {
   const ICoreWebView2NewWindowRequestedEventArgsVtbl* vtbl;
 };
 
+struct ICoreWebView2ContextMenuRequestedEventArgsVtbl {
+  UnknownSlots<ICoreWebView2ContextMenuRequestedEventArgs> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_MenuItems)(ICoreWebView2ContextMenuRequestedEventArgs* self, ICoreWebView2ContextMenuItemCollection** items);
+  UnusedSlot get_ContextMenuTarget;
+  UnusedSlot get_Location;
+  UnusedSlot put_SelectedCommandId;
+  UnusedSlot get_SelectedCommandId;
+  HRESULT(STDMETHODCALLTYPE* put_Handled)(ICoreWebView2ContextMenuRequestedEventArgs* self, BOOL handled);
+  UnusedSlot get_Handled;
+  UnusedSlot GetDeferral;
+};
+
+struct ICoreWebView2ContextMenuRequestedEventArgs {
+  static constexpr GUID iid{0xa1d309ee, 0xc03f, 0x11eb, {0x85, 0x29, 0x02, 0x42, 0xac, 0x13, 0x00, 0x03}};
+  const ICoreWebView2ContextMenuRequestedEventArgsVtbl* vtbl;
+};
+
+struct ICoreWebView2ContextMenuItemCollectionVtbl {
+  UnknownSlots<ICoreWebView2ContextMenuItemCollection> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_Count)(ICoreWebView2ContextMenuItemCollection* self, UINT32* count);
+  HRESULT(STDMETHODCALLTYPE* GetValueAtIndex)(ICoreWebView2ContextMenuItemCollection* self, UINT32 index, ICoreWebView2ContextMenuItem** item);
+  HRESULT(STDMETHODCALLTYPE* RemoveValueAtIndex)(ICoreWebView2ContextMenuItemCollection* self, UINT32 index);
+  UnusedSlot InsertValueAtIndex;
+};
+
+struct ICoreWebView2ContextMenuItemCollection {
+  static constexpr GUID iid{0xf562a2f5, 0xc415, 0x45cf, {0xb9, 0x09, 0xd4, 0xb7, 0xc1, 0xe2, 0x76, 0xd3}};
+  const ICoreWebView2ContextMenuItemCollectionVtbl* vtbl;
+};
+
+struct ICoreWebView2ContextMenuItemVtbl {
+  UnknownSlots<ICoreWebView2ContextMenuItem> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_Name)(ICoreWebView2ContextMenuItem* self, LPWSTR* name);
+  UnusedSlot get_Label;
+  UnusedSlot get_CommandId;
+  UnusedSlot get_ShortcutKeyDescription;
+  UnusedSlot get_Icon;
+  // COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND, an enum: an int.
+  HRESULT(STDMETHODCALLTYPE* get_Kind)(ICoreWebView2ContextMenuItem* self, int* kind);
+  UnusedSlot put_IsEnabled;
+  UnusedSlot get_IsEnabled;
+  UnusedSlot put_IsChecked;
+  UnusedSlot get_IsChecked;
+  UnusedSlot get_Children;
+  UnusedSlot add_CustomItemSelected;
+  UnusedSlot remove_CustomItemSelected;
+};
+
+struct ICoreWebView2ContextMenuItem {
+  static constexpr GUID iid{0x7aed49e3, 0xa93f, 0x497a, {0x81, 0x1c, 0x74, 0x9c, 0x6b, 0x6b, 0x6c, 0x65}};
+  const ICoreWebView2ContextMenuItemVtbl* vtbl;
+};
+
 // clang-format on
 
 // The layout, slot by slot.
@@ -341,6 +430,10 @@ static_assert(sizeof(ICoreWebView2Vtbl) == offsetof(ICoreWebView2_3Vtbl, v2));
 static_assert(offsetof(ICoreWebView2_3Vtbl, TrySuspend) == slot(68));
 static_assert(offsetof(ICoreWebView2_3Vtbl, Resume) == slot(69));
 static_assert(sizeof(ICoreWebView2_3Vtbl) == slot(73));
+static_assert(offsetof(ICoreWebView2_11Vtbl, v4) == sizeof(ICoreWebView2_3Vtbl));
+static_assert(offsetof(ICoreWebView2_11Vtbl, add_ContextMenuRequested) == slot(100));
+static_assert(sizeof(ICoreWebView2_11Vtbl) == slot(102));
+static_assert(offsetof(ICoreWebView2_19Vtbl, v12) == sizeof(ICoreWebView2_11Vtbl));
 static_assert(offsetof(ICoreWebView2_19Vtbl, get_MemoryUsageTargetLevel) == slot(119));
 static_assert(offsetof(ICoreWebView2_19Vtbl, put_MemoryUsageTargetLevel) == slot(120));
 static_assert(sizeof(ICoreWebView2_19Vtbl) == slot(121));
@@ -359,6 +452,19 @@ static_assert(sizeof(ICoreWebView2NavigationStartingEventArgsVtbl) == slot(10));
 static_assert(offsetof(ICoreWebView2NewWindowRequestedEventArgsVtbl, put_Handled) == slot(6));
 static_assert(sizeof(ICoreWebView2NewWindowRequestedEventArgsVtbl) == slot(11));
 
+static_assert(offsetof(ICoreWebView2ContextMenuRequestedEventArgsVtbl, get_MenuItems) == slot(3));
+static_assert(offsetof(ICoreWebView2ContextMenuRequestedEventArgsVtbl, put_Handled) == slot(8));
+static_assert(sizeof(ICoreWebView2ContextMenuRequestedEventArgsVtbl) == slot(11));
+
+static_assert(offsetof(ICoreWebView2ContextMenuItemCollectionVtbl, get_Count) == slot(3));
+static_assert(offsetof(ICoreWebView2ContextMenuItemCollectionVtbl, GetValueAtIndex) == slot(4));
+static_assert(offsetof(ICoreWebView2ContextMenuItemCollectionVtbl, RemoveValueAtIndex) == slot(5));
+static_assert(sizeof(ICoreWebView2ContextMenuItemCollectionVtbl) == slot(7));
+
+static_assert(offsetof(ICoreWebView2ContextMenuItemVtbl, get_Name) == slot(3));
+static_assert(offsetof(ICoreWebView2ContextMenuItemVtbl, get_Kind) == slot(8));
+static_assert(sizeof(ICoreWebView2ContextMenuItemVtbl) == slot(16));
+
 // Each handler we implement: IUnknown, then Invoke at slot 3, and nothing else.
 template <class Handler>
 constexpr bool has_handler_layout() {
@@ -373,11 +479,13 @@ static_assert(has_handler_layout<ICoreWebView2WebMessageReceivedEventHandler>())
 static_assert(has_handler_layout<ICoreWebView2NavigationStartingEventHandler>());
 static_assert(has_handler_layout<ICoreWebView2NewWindowRequestedEventHandler>());
 static_assert(has_handler_layout<ICoreWebView2TrySuspendCompletedHandler>());
+static_assert(has_handler_layout<ICoreWebView2ContextMenuRequestedEventHandler>());
 
 // An interface pointer is the address of its vtable pointer and nothing more.
 static_assert(sizeof(ICoreWebView2) == sizeof(void*) && sizeof(ICoreWebView2Controller) == sizeof(void*));
 static_assert(sizeof(ICoreWebView2Environment) == sizeof(void*));
 static_assert(sizeof(ICoreWebView2_3) == sizeof(void*) && sizeof(ICoreWebView2_19) == sizeof(void*));
+static_assert(sizeof(ICoreWebView2_11) == sizeof(void*) && sizeof(ICoreWebView2ContextMenuItem) == sizeof(void*));
 static_assert(sizeof(EventRegistrationToken) == 8);
 
 }  // namespace orvane::desktop::win32::webview2
