@@ -73,10 +73,12 @@ TEST(HiddenWindowNotice, SaysTheShellRunsOnInTheTray) {
 // The Shell's window and tray icon on the in-memory desktop.
 std::shared_ptr<MemoryApp> started_app(TrayPresence presence) {
   auto app = std::make_shared<MemoryApp>(ShellConfig{});
-  EXPECT_TRUE(
-      app->start({.setup = [](const desktop::AppHandle& handle) { return handle->create_tray({.id = TRAY_ICON_ID}); },
-                  .on_window_event = handle_window_event})
-          .ok());
+  EXPECT_TRUE(app->start({.setup =
+                              [](const desktop::AppHandle& handle) {
+                                return handle->create_tray({.id = TRAY_ICON_ID, .icon = {}, .tooltip = {}, .menu = {}});
+                              },
+                          .on_window_event = handle_window_event})
+                  .ok());
   app->set_tray_presence(presence);
   return app;
 }

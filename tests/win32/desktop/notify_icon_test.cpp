@@ -272,7 +272,7 @@ TEST_F(TrayIconMessages, ANotificationFromAnotherThreadIsShownOnTheUiThread) {
   EXPECT_TRUE(answer.get().ok());
   EXPECT_EQ(calls.back().data.dwInfoFlags, static_cast<DWORD>(NIIF_INFO));
   handle.remove();
-  EXPECT_FALSE(handle.notify({.title = "late"}).ok());
+  EXPECT_FALSE(handle.notify({.title = "late", .body = ""}).ok());
 }
 
 TEST(BalloonText, EachFieldIsClippedToItsRoomAndNeverHalfASurrogatePair) {
