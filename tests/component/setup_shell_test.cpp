@@ -362,7 +362,7 @@ TEST_F(SetupShell, OnlyAnEndNobodyAskedForIsNotified) {
   auto& engine = use_engine(R"([{"reply":"healthy"},
       {"reply":"healthy","exit_code":99,"exit_after_ms":300},
       {"reply":"healthy","exit_code":95,"exit_after_ms":300},
-      {"reply":"healthy"},{"reply":"healthy"}])",
+      {"reply":"healthy"},{"reply":"healthy"},{"reply":"healthy"}])",
                             "{}");
   CapturedLog log;
   const auto context = this->context(start_clock());
@@ -390,6 +390,12 @@ TEST_F(SetupShell, OnlyAnEndNobodyAskedForIsNotified) {
       notices(*app),
       std::vector<std::string>{engine_down_notice("引擎已退出（退出码 137）。可在托盘菜单中选择“启动服务”重新启动。")})
       << testing::PrintToString(log.lines());
+  // A port that opens again ends every wait for it (the tooltip's after the
+  // relaunches among them), so that the Shell's threads are done by the end.
+  const auto reloads_before_start = made(RELOAD);
+  run_service_command(app, context, ServiceCommand::start);
+  EXPECT_TRUE(made_again(RELOAD, reloads_before_start, 20s));
+  EXPECT_EQ(notices(*app).size(), 1u);
 }
 
 // An Engine the Shell found running: its stop from the tray passes quietly,
