@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/app_config.h"
+#include "desktop/notification.h"
 #include "desktop/status.h"
 
 namespace orvane::desktop {
@@ -66,6 +67,11 @@ class TrayIcon {
  public:
   virtual ~TrayIcon() = default;
   virtual Status set_tooltip(const std::string& text) = 0;
+  // Hands `notification` to the desktop's notification service and returns
+  // without waiting for it; a desktop without such a service drops it.
+  virtual Status notify(const Notification& notification) {
+    return Status::failure("no notifications on this desktop: " + notification.title);
+  }
 };
 
 using TrayHandle = std::shared_ptr<TrayIcon>;

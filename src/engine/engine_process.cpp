@@ -58,6 +58,8 @@ void stop_port_owner(const EngineContext& context, std::uint32_t owner) {
 }  // namespace
 
 void stop_engine(const EngineContext& context, EngineState& state) {
+  // Marked before the kill: the monitor may see the end before the slot is emptied.
+  state.expect_end();
   if (const auto pid = state.child_pid()) {
     log_line("[svc] stop: kill 托管引擎进程树 pid=", *pid);
     kill_engine(context, *pid);

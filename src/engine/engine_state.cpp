@@ -17,6 +17,7 @@ void EngineState::store(platform::ChildProcess child) {
   std::lock_guard guard(lock_);
   previous.swap(child_);
   adopted.swap(adopted_);
+  end_expected_ = false;
 }
 
 bool EngineState::adopt(platform::WatchedProcess engine) {
@@ -24,6 +25,7 @@ bool EngineState::adopt(platform::WatchedProcess engine) {
   std::lock_guard guard(lock_);
   if (child_) return false;
   previous.swap(adopted_);
+  end_expected_ = false;
   return true;
 }
 
@@ -52,6 +54,7 @@ bool EngineState::launch_unless_running(const std::function<std::optional<platfo
       if (!previous) return;
       previous.swap(state.child_);
       adopted.swap(state.adopted_);  // the child we launched is the one to act on
+      state.end_expected_ = false;
     }
   } claim{*this, std::nullopt};
   claim.child = launch();
@@ -62,29 +65,37 @@ std::optional<platform::ChildProcess> EngineState::take() {
   std::optional<platform::WatchedProcess> adopted;
   std::lock_guard guard(lock_);
   adopted.swap(adopted_);
+  end_expected_ = false;
   return std::exchange(child_, std::nullopt);
 }
 
-std::optional<int> EngineState::take_if_ended() {
-  // The check and the emptying are one locked section, so that a child stored
-  // meanwhile by another thread is never mistaken for the one that ended.
-  std::optional<platform::ChildProcess> ended;
+std::optional<EngineEnd> EngineState::take_end() {
+  // The check and the emptying are one locked section, so that an Engine
+  // stored meanwhile by another thread is never mistaken for the one that
+  // ended. The ended process leaves the slot after the lock is let go.
+  std::optional<platform::ChildProcess> ended_child;
+  std::optional<platform::WatchedProcess> ended_adopted;
   std::lock_guard guard(lock_);
-  if (!child_) return std::nullopt;
-  const auto code = child_->try_exit_code();
-  if (code) ended.swap(child_);
-  return code;
+  std::optional<EngineEnd> end;
+  if (child_) {
+    if (const auto code = child_->try_exit_code()) {
+      end = EngineEnd{.code = code, .adopted = false};
+      ended_child.swap(child_);
+    }
+  } else if (adopted_) {
+    if (const auto seen = adopted_->try_end()) {
+      end = EngineEnd{.code = seen->exit_code, .adopted = true};
+      ended_adopted.swap(adopted_);
+    }
+  }
+  if (!end) return std::nullopt;
+  end->requested = std::exchange(end_expected_, false);
+  return end;
 }
 
-std::optional<EngineEnd> EngineState::take_end() {
-  if (const auto code = take_if_ended()) return EngineEnd{.code = code, .adopted = false};
-  std::optional<platform::WatchedProcess> ended;
+void EngineState::expect_end() {
   std::lock_guard guard(lock_);
-  if (!adopted_) return std::nullopt;
-  const auto end = adopted_->try_end();
-  if (!end) return std::nullopt;
-  ended.swap(adopted_);
-  return EngineEnd{.code = end->exit_code, .adopted = true};
+  end_expected_ = child_ || adopted_;
 }
 
 void EngineState::kill_while_held(const std::function<void(std::uint32_t)>& kill) {

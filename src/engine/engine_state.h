@@ -7,18 +7,11 @@
 #include <mutex>
 #include <optional>
 
+#include "engine/engine_end.h"
 #include "platform/process.h"
 #include "platform/watched_process.h"
 
 namespace orvane {
-
-// How the watched Engine ended.
-struct EngineEnd {
-  // Its exit code; none for an adopted Engine on a system that tells it only to the parent.
-  std::optional<int> code;
-  // True when the Shell did not start it.
-  bool adopted = false;
-};
 
 // The slot of the Engine we supervise, behind the one lock, and the quit
 // flag. The slot holds the child we started, or a watch on an Engine we found
@@ -50,13 +43,14 @@ class EngineState {
   // releases it outside the lock. An adopted Engine is let go as well.
   std::optional<platform::ChildProcess> take();
 
-  // The exit code of the child if it has ended, which also empties the slot;
-  // nothing while it runs, while the slot is empty or when the query fails.
-  std::optional<int> take_if_ended();
-
   // How the child or the adopted Engine ended, if it has, which also empties
   // the slot; nothing while it runs, while the slot is empty or when the query fails.
   std::optional<EngineEnd> take_end();
+
+  // Marks the child or adopted Engine now in the slot as ended by the Shell:
+  // its end is reported as requested, even when seen before the slot is emptied.
+  // The mark leaves with that Engine; an empty slot keeps none.
+  void expect_end();
 
   // Runs `kill` on the child's pid with the lock held throughout; does nothing while the slot is empty.
   void kill_while_held(const std::function<void(std::uint32_t pid)>& kill);
@@ -72,6 +66,7 @@ class EngineState {
   std::optional<platform::ChildProcess> child_;
   bool launching_ = false;  // guarded by lock_, like child_
   std::optional<platform::WatchedProcess> adopted_;
+  bool end_expected_ = false;  // guarded by lock_: the slot's Engine is being ended by the Shell
 };
 
 }  // namespace orvane

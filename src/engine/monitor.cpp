@@ -35,13 +35,21 @@ bool act_on_exit_code(const EngineContext& context, EngineState& state, int code
   return false;
 }
 
+// The observers of a monitor, told on its thread.
+struct Observers {
+  const EngineObserver& on_event;
+  const EngineEndObserver& on_end;
+};
+
 void on_engine_end(const EngineContext& context, EngineState& state, const EngineEnd& end,
-                   const UpdateExitHandler& on_update_exit, const EngineObserver& on_event) {
+                   const UpdateExitHandler& on_update_exit, const Observers& observers) {
   if (end.code)
     log_line("[shell] engine exited code=", *end.code);
   else
     log_line(REUSED_ENGINE_ENDED_LINE);
   if (state.shutting_down) return;
+  if (observers.on_end) observers.on_end(end);
+  const EngineObserver& on_event = observers.on_event;
   notify(on_event, EngineEvent::ended);
   // Without a code there is no request to act on: an adopted Engine ended on
   // its own or was ended, and we cannot tell which.
@@ -64,14 +72,15 @@ void check_port_when_due(const EngineContext& context, EngineState& state, IdleW
 }  // namespace
 
 void monitor_engine(const EngineContext& context, EngineState& state, const UpdateExitHandler& on_update_exit,
-                    const EngineObserver& on_event) {
+                    const EngineObserver& on_event, const EngineEndObserver& on_end) {
+  const Observers observers{.on_event = on_event, .on_end = on_end};
   IdleWatch idle;
   for (;;) {
     context.clock.sleep_for(MONITOR_POLL_INTERVAL);
     if (state.shutting_down) return;
     if (const auto end = state.take_end()) {
       idle = {};
-      on_engine_end(context, state, *end, on_update_exit, on_event);
+      on_engine_end(context, state, *end, on_update_exit, observers);
       if (state.shutting_down) return;
       continue;
     }

@@ -13,8 +13,6 @@ inline constexpr std::chrono::milliseconds MONITOR_POLL_INTERVAL{700};
 // While nothing is supervised, the port is connected to every third poll: about every 2 s.
 inline constexpr int IDLE_PORT_CHECK_POLLS = 3;
 inline constexpr auto IDLE_PORT_CHECK_INTERVAL = MONITOR_POLL_INTERVAL * IDLE_PORT_CHECK_POLLS;
-inline constexpr int EXIT_CODE_UPDATE = 95;
-inline constexpr int EXIT_CODE_RESTART = 99;
 inline constexpr const char* REUSED_ENGINE_ENDED_LINE = "[shell] reused engine ended, code unknown";
 
 // What the monitor runs when the Engine asks for an update (exit code 95);
@@ -31,11 +29,16 @@ enum class EngineEvent {
 // Told of each EngineEvent on the monitor's thread; the monitor waits for it.
 using EngineObserver = std::function<void(EngineEvent event)>;
 
+// Told how the supervised Engine ended, on the monitor's thread, before the
+// monitor acts on the end; the monitor waits for it.
+using EngineEndObserver = std::function<void(const EngineEnd& end)>;
+
 // Polls the supervised Engine every 700 ms until `shutting_down` is set: exit
 // code 99 relaunches it, 95 runs `on_update_exit`, any other leaves it down;
 // an adopted Engine whose code is unknown is left down. While nothing is
 // supervised, connects to the port about every 2 s and adopts our Engine there.
+// After a quit, no end reaches the observers.
 void monitor_engine(const EngineContext& context, EngineState& state, const UpdateExitHandler& on_update_exit,
-                    const EngineObserver& on_event = {});
+                    const EngineObserver& on_event = {}, const EngineEndObserver& on_end = {});
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "shell/main_window.h"
 
+#include "shell/notices.h"
 #include "shell/tray_menu.h"
 
 namespace orvane {
@@ -22,7 +23,8 @@ void handle_window_event(const desktop::AppHandle& app, desktop::Window& window,
   // A hidden window with no icon to bring it back would leave only a kill to end
   // the Shell. While the desktop has not answered yet, hiding is the safe guess.
   if (app->tray_presence() == desktop::TrayPresence::hidden) return quit_shell(app);
-  (void)window.hide();
+  // Once per run, so that a window that seems gone is not taken for a quit.
+  if (window.hide().ok()) notice_first_hide(app);
 }
 
 void reload_page(desktop::Window& window) { (void)window.run_script("location.reload()"); }

@@ -45,6 +45,7 @@ bool clean_up_unhealthy_port_holder(const EngineContext& context, EngineState& s
     return false;
   }
   log_line("[svc] start: 端口 ", context.port, " 被 pid=", *owner, " 占用但不健康，先清理");
+  state.expect_end();  // the holder may be the Engine we watch: its end is ours, not a crash
   kill_engine(context, *owner);
   context.clock.sleep_for(PAUSE_AFTER_CLEANUP);
   return true;

@@ -10,6 +10,7 @@
 #include "platform/diagnostics.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
+#include "shell/notices.h"
 #include "shell/service_status.h"
 #include "shell/startup_watch.h"
 #include "shell/tray_menu.h"
@@ -44,8 +45,8 @@ desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineCont
   auto state = std::make_shared<EngineState>();
   rollback_pending_update(context);
   reuse_or_launch_engine(context, *state);
-  start_thread_or_die([context, state, follow = tooltip_follower(app, context)] {
-    monitor_engine(context, *state, handle_update_exit, follow);
+  start_thread_or_die([context, state, follow = tooltip_follower(app, context), tell = engine_end_notifier(app)] {
+    monitor_engine(context, *state, handle_update_exit, follow, tell);
   });
   start_thread_or_die([app, context, window = app->window(MAIN_WINDOW)] { startup_watch(app, context, window); });
   app->state().manage(std::move(state));

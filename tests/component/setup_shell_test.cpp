@@ -13,6 +13,8 @@
 #include "engine/engine_process.h"
 #include "engine/engine_state.h"
 #include "engine/monitor.h"
+#include "shell/notices.h"
+#include "shell/service_commands.h"
 #include "shell/service_status.h"
 #include "support/capture_log.h"
 #include "support/loopback_server.h"
@@ -322,6 +324,83 @@ TEST_F(SetupShell, NoMarkerNoRollback) {
   ASSERT_TRUE(engine.wait_for("ready", 1));
   EXPECT_EQ(log.count_prefix("[update]"), 0u);
   EXPECT_TRUE(engine.events("update").empty());
+}
+
+// The notices the Shell asked the tray icon to show, in order.
+std::vector<std::string> notices(desktop::memory::MemoryApp& app) {
+  std::vector<std::string> shown;
+  for (const auto& request : app.journal().requests())
+    if (request.action == "notify") shown.push_back(request.argument);
+  return shown;
+}
+
+std::string engine_down_notice(const std::string& body) { return std::string(ENGINE_DOWN_TITLE) + "\n" + body; }
+
+// Every end the Shell or the Engine asked for passes without a word: the
+// tray's stop and restart, a restart request (99) and an update (95). The
+// crash at the end is the one notice; anything said earlier would come first.
+TEST_F(SetupShell, OnlyAnEndNobodyAskedForIsNotified) {
+  auto& engine = use_engine(R"([{"reply":"healthy"},
+      {"reply":"healthy","exit_code":99,"exit_after_ms":300},
+      {"reply":"healthy","exit_code":95,"exit_after_ms":300},
+      {"reply":"healthy"},{"reply":"healthy"},{"reply":"healthy"}])",
+                            "{}");
+  CapturedLog log;
+  const auto context = this->context(start_clock());
+  const auto state = start(context);
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+
+  run_service_command(app, context, ServiceCommand::stop);
+  ASSERT_TRUE(wait_until([&] { return log.count_prefix("[svc] stop: kill") == 1; }));
+  ASSERT_TRUE(made_again(SET_STOPPED, 0, 10s));
+  run_service_command(app, context, ServiceCommand::start);
+  // The start's Engine asks for a restart, the next for an update, whose Engine is committed.
+  ASSERT_TRUE(engine.wait_for("ready", 4, 20s)) << testing::PrintToString(log.lines());
+  ASSERT_TRUE(wait_until([&] { return engine.events("update").size() == 2; })) << "apply and commit";
+  const auto reloads = made(RELOAD);
+  run_service_command(app, context, ServiceCommand::restart);
+  ASSERT_TRUE(engine.wait_for("ready", 5, 20s)) << testing::PrintToString(log.lines());
+  // The restart is over once it reloads the page: it no longer waits for the port.
+  ASSERT_TRUE(made_again(RELOAD, reloads, 20s));
+  ASSERT_EQ(state->child_pid(), engine.launch_pid(4));
+
+  ::kill(static_cast<pid_t>(engine.launch_pid(4)), SIGKILL);
+
+  ASSERT_TRUE(wait_until([&] { return !notices(*app).empty(); }));
+  EXPECT_EQ(
+      notices(*app),
+      std::vector<std::string>{engine_down_notice("引擎已退出（退出码 137）。可在托盘菜单中选择“启动服务”重新启动。")})
+      << testing::PrintToString(log.lines());
+  // A port that opens again ends every wait for it (the tooltip's after the
+  // relaunches among them), so that the Shell's threads are done by the end.
+  const auto reloads_before_start = made(RELOAD);
+  run_service_command(app, context, ServiceCommand::start);
+  EXPECT_TRUE(made_again(RELOAD, reloads_before_start, 20s));
+  EXPECT_EQ(notices(*app).size(), 1u);
+}
+
+// An Engine the Shell found running: its stop from the tray passes quietly,
+// and the crash of the next one it takes on is told without a code.
+TEST_F(SetupShell, AnAdoptedEngineStoppedFromTheTrayIsNotNotifiedButOneKilledIs) {
+  auto& engine = use_engine(R"([{"reply":"healthy"},{"reply":"healthy"}])");
+  start_outsider(engine, 1);
+  CapturedLog log;
+  const auto context = this->context(start_clock());
+  const auto state = start(context);
+  ASSERT_TRUE(state->watching());
+
+  run_service_command(app, context, ServiceCommand::stop);
+  ASSERT_TRUE(wait_until([&] { return log.count_prefix("[svc] stop: kill 复用引擎(按端口)") == 1; }));
+  ASSERT_TRUE(made_again(SET_STOPPED, 0, 10s));
+  const auto second = start_outsider(engine, 2);
+  ASSERT_TRUE(wait_until([&] { return state->watching(); }, IDLE_PORT_CHECK_INTERVAL + 5s));
+
+  ::kill(static_cast<pid_t>(second), SIGKILL);
+
+  ASSERT_TRUE(wait_until([&] { return !notices(*app).empty(); }));
+  EXPECT_EQ(notices(*app),
+            std::vector<std::string>{engine_down_notice("引擎已退出。可在托盘菜单中选择“启动服务”重新启动。")})
+      << testing::PrintToString(log.lines());
 }
 
 }  // namespace

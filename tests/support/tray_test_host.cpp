@@ -2,8 +2,9 @@
 // reports what it delivers, for tests that drive it over D-Bus and X11.
 //
 // Standard output, one line each: "ready", "error <cause>", "menu <item id>",
-// "event <kind> <button> <state>", "presence <hidden|sni|xembed>", "tooltip-set".
-// Standard input, one command a line: "tooltip <text>", "presence", "quit", and
+// "event <kind> <button> <state>", "presence <hidden|sni|xembed>", "tooltip-set",
+// "notified". Standard input, one command a line: "tooltip <text>",
+// "notify <title>|<body>" (a notification), "presence", "quit", and
 // "create" when started with --deferred (the tray is then made on command only).
 // The icon is 16x16 with pixel (x, y) = RGBA (x, y, 0xAB, 0xCD); with
 // --scalable FILE the tray also gets FILE's SVG, and with --icon-name NAME that
@@ -103,6 +104,12 @@ void run_command(Host& host, const std::string& line) {
   if (line.rfind("tooltip ", 0) == 0) {
     host.tray->set_tooltip(line.substr(std::strlen("tooltip ")));
     return say("tooltip-set");
+  }
+  if (line.rfind("notify ", 0) == 0) {
+    const std::string text = line.substr(std::strlen("notify "));
+    const auto bar = text.find('|');
+    host.tray->notify({.title = text.substr(0, bar), .body = bar == std::string::npos ? "" : text.substr(bar + 1)});
+    return say("notified");
   }
   if (line == "presence") say("presence " + presence_name(host.tray->presence()));
 }

@@ -36,6 +36,14 @@ class TrayIconHandle final : public TrayIcon {
     });
   }
 
+  Status notify(const Notification& notification) override {
+    return run_on_ui_thread([&] {
+      if (!icon_) return Status::failure("the tray icon is gone");
+      icon_->notify(notification);
+      return Status::success();
+    });
+  }
+
   // Event-loop thread only.
   bool shown() const { return icon_ && icon_->shown(); }
   bool settled() const { return icon_ && icon_->settled(); }

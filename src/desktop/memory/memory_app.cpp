@@ -36,6 +36,11 @@ class MemoryTray final : public TrayIcon {
     return Status::success();
   }
 
+  Status notify(const Notification& notification) override {
+    journal_->record({id_, "notify", notification.title + "\n" + notification.body});
+    return Status::success();
+  }
+
  private:
   const std::string id_;
   const std::shared_ptr<Journal> journal_;

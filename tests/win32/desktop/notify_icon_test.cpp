@@ -243,6 +243,47 @@ TEST(TooltipText, KeepsAtMost127UnitsAndNeverHalfASurrogatePair) {
   EXPECT_TRUE(IS_LOW_SURROGATE(kept.back()));
 }
 
+TEST_F(TrayIconMessages, ANotificationShowsInTheIconsBalloonAndIsNotShownAgainOnReAdd) {
+  create();
+  ASSERT_TRUE(icon->notify(
+      {.title = "Orvane 服务意外停止", .body = "引擎已退出。", .severity = Notification::Severity::warning}));
+  ASSERT_EQ(calls.size(), 2u);
+  const auto& balloon = calls[1].data;
+  EXPECT_EQ(calls[1].message, static_cast<DWORD>(NIM_MODIFY));
+  EXPECT_EQ(balloon.uFlags, static_cast<UINT>(NIF_INFO)) << "the icon, tooltip and message stay as they are";
+  EXPECT_EQ(balloon.hWnd, icon->window());
+  EXPECT_EQ(balloon.uID, calls[0].data.uID);
+  EXPECT_EQ(std::wstring(balloon.szInfoTitle), L"Orvane 服务意外停止");
+  EXPECT_EQ(std::wstring(balloon.szInfo), L"引擎已退出。");
+  EXPECT_EQ(balloon.dwInfoFlags, static_cast<DWORD>(NIIF_WARNING));
+
+  ::SendMessageW(icon->window(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[2].message, static_cast<DWORD>(NIM_ADD));
+  EXPECT_EQ(calls[2].data.uFlags & NIF_INFO, 0u);
+  EXPECT_EQ(std::wstring(calls[2].data.szInfo), L"");
+}
+
+TEST_F(TrayIconMessages, ANotificationFromAnotherThreadIsShownOnTheUiThread) {
+  create();
+  TrayIconHandle handle(std::move(icon));
+  auto answer = std::async(std::launch::async, [&] { return handle.notify({.title = "t", .body = "b"}); });
+  ASSERT_TRUE(test::pump_until([&] { return answer.wait_for(0s) == std::future_status::ready; }));
+  EXPECT_TRUE(answer.get().ok());
+  EXPECT_EQ(calls.back().data.dwInfoFlags, static_cast<DWORD>(NIIF_INFO));
+  handle.remove();
+  EXPECT_FALSE(handle.notify({.title = "late", .body = ""}).ok());
+}
+
+TEST(BalloonText, EachFieldIsClippedToItsRoomAndNeverHalfASurrogatePair) {
+  NOTIFYICONDATAW icon{};
+  const std::string smile = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  const NOTIFYICONDATAW balloon =
+      balloon_for(icon, {.title = std::string(62, 'a') + smile, .body = std::string(300, 'b')});
+  EXPECT_EQ(std::wstring(balloon.szInfoTitle), std::wstring(62, L'a'));
+  EXPECT_EQ(std::wstring(balloon.szInfo), std::wstring(255, L'b'));
+}
+
 TEST_F(TrayIconMessages, WhenExplorerStartsAgainTheIconIsAddedAgain) {
   create();
   ::SendMessageW(icon->window(), ::RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
@@ -281,6 +322,22 @@ TEST_F(SystemTray, TheNotificationAreaTakesChangesAndRemovesTheIcon) {
   auto icon = NotifyIcon::create(tray_config(), {}, shell, error);
   ASSERT_TRUE(icon) << error;
   icon->set_tooltip("服务已停止");
+  icon.reset();
+  EXPECT_EQ(answers, (std::vector<std::pair<DWORD, bool>>{{NIM_ADD, true}, {NIM_MODIFY, true}, {NIM_DELETE, true}}));
+}
+
+TEST_F(SystemTray, TheNotificationAreaTakesABalloon) {
+  std::vector<std::pair<DWORD, bool>> answers;
+  TrayShell shell = system_tray_shell();
+  auto real_notify = shell.notify;
+  shell.notify = [&](DWORD message, NOTIFYICONDATAW& data) {
+    answers.emplace_back(message, real_notify(message, data));
+    return answers.back().second;
+  };
+  std::string error;
+  auto icon = NotifyIcon::create(tray_config(), {}, shell, error);
+  ASSERT_TRUE(icon) << error;
+  EXPECT_TRUE(icon->notify({.title = "Orvane 仍在托盘中运行", .body = "点击托盘图标可重新打开窗口。"}));
   icon.reset();
   EXPECT_EQ(answers, (std::vector<std::pair<DWORD, bool>>{{NIM_ADD, true}, {NIM_MODIFY, true}, {NIM_DELETE, true}}));
 }

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "desktop/gtk/tray/dbus_menu.h"
+#include "desktop/gtk/tray/desktop_notification.h"
 #include "desktop/gtk/tray/icon_pixmap.h"
 #include "desktop/gtk/tray/icon_sizes.h"
 #include "desktop/gtk/tray/session_bus.h"
@@ -66,10 +67,11 @@ bool NotifyIcon::start(std::string& error) {
   std::vector<Icon> icons = item_icons(config_);
   // GtkStatusIcon scales one picture to its own size: the largest scales best.
   if (!icons.empty()) config_.icon = icons.back();
+  theme_icon_ = tray::theme_has_icon(config_.icon_name) ? config_.icon_name : "";
   const tray::ItemContent content{.id = config_.id,
                                   .title = title_,
                                   .icons = std::move(icons),
-                                  .icon_name = tray::theme_has_icon(config_.icon_name) ? config_.icon_name : "",
+                                  .icon_name = theme_icon_,
                                   .tooltip = config_.tooltip,
                                   .item_is_menu = config_.menu_on_left_click};
   item_ = tray::SniItem::export_on(
@@ -90,6 +92,15 @@ void NotifyIcon::set_tooltip(const std::string& text) {
   config_.tooltip = text;
   item_->set_tooltip(text);
   if (xembed_) xembed_->set_tooltip(text);
+}
+
+void NotifyIcon::notify(const Notification& notification) {
+  // The program name is the application's identifier, which names its .desktop
+  // file: the service can tie the notification to the installed application.
+  const gchar* program = g_get_prgname();
+  tray::send_notification(
+      bus_->connection,
+      {.app_name = title_, .icon_name = theme_icon_, .desktop_entry = program != nullptr ? program : ""}, notification);
 }
 
 NotifyIcon::Presence NotifyIcon::presence() const { return presence_; }

@@ -46,6 +46,9 @@ class NotifyIcon {
 
   // Changes the tooltip in whichever area shows the icon.
   void set_tooltip(const std::string& text);
+  // Hands `notification` to the session's notification service without
+  // waiting; a session without one drops it.
+  void notify(const Notification& notification);
   // Where the icon shows now.
   Presence presence() const;
   // True while some notification area shows the icon.
@@ -68,6 +71,7 @@ class NotifyIcon {
   std::unique_ptr<tray::DbusMenu> menu_;
   std::unique_ptr<tray::WatcherLink> watcher_;
   std::unique_ptr<tray::XembedIcon> xembed_;
+  std::string theme_icon_;  // the icon's name where the installed theme has it, else empty
   Presence presence_ = Presence::hidden;
 };
 

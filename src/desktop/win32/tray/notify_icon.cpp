@@ -50,14 +50,31 @@ std::optional<TrayEvent> tray_event_for(UINT mouse_message) {
   return std::nullopt;
 }
 
-std::wstring tooltip_text(const std::string& text) {
-  constexpr size_t MAX_UNITS = ARRAYSIZE(NOTIFYICONDATAW{}.szTip) - 1;
+std::wstring clipped_text(const std::string& text, size_t max_units) {
   std::wstring wide = to_wide(text);
-  if (wide.size() <= MAX_UNITS) return wide;
-  size_t cut = MAX_UNITS;
-  if (IS_HIGH_SURROGATE(wide[cut - 1])) --cut;  // its low half would be cut off
+  if (wide.size() <= max_units) return wide;
+  size_t cut = max_units;
+  if (cut > 0 && IS_HIGH_SURROGATE(wide[cut - 1])) --cut;  // its low half would be cut off
   wide.resize(cut);
   return wide;
+}
+
+std::wstring tooltip_text(const std::string& text) {
+  return clipped_text(text, ARRAYSIZE(NOTIFYICONDATAW{}.szTip) - 1);
+}
+
+NOTIFYICONDATAW balloon_for(const NOTIFYICONDATAW& icon, const Notification& notification) {
+  NOTIFYICONDATAW balloon{};
+  balloon.cbSize = sizeof balloon;
+  balloon.hWnd = icon.hWnd;
+  balloon.uID = icon.uID;
+  balloon.uFlags = NIF_INFO;
+  const std::wstring title = clipped_text(notification.title, ARRAYSIZE(balloon.szInfoTitle) - 1);
+  const std::wstring body = clipped_text(notification.body, ARRAYSIZE(balloon.szInfo) - 1);
+  std::copy(title.begin(), title.end(), balloon.szInfoTitle);
+  std::copy(body.begin(), body.end(), balloon.szInfo);
+  balloon.dwInfoFlags = notification.severity == Notification::Severity::warning ? NIIF_WARNING : NIIF_INFO;
+  return balloon;
 }
 
 NotifyIcon::NotifyIcon(const TrayConfig& config, Handlers handlers, TrayShell shell)
@@ -135,6 +152,13 @@ void NotifyIcon::write_tooltip(const std::string& text) {
 void NotifyIcon::set_tooltip(const std::string& text) {
   write_tooltip(text);
   shell_.notify(NIM_MODIFY, data_);
+}
+
+// A change of its own, not of data_: a balloon kept there would show again
+// each time the icon is added back after Explorer starts again.
+bool NotifyIcon::notify(const Notification& notification) {
+  NOTIFYICONDATAW balloon = balloon_for(data_, notification);
+  return shell_.notify(NIM_MODIFY, balloon);
 }
 
 void NotifyIcon::on_pointer(UINT mouse_message) {

@@ -29,8 +29,15 @@ TrayShell system_tray_shell();
 // The event behind a mouse message about the icon; nothing for other messages.
 std::optional<TrayEvent> tray_event_for(UINT mouse_message);
 
+// `text` in at most `max_units` UTF-16 units, never half a surrogate pair.
+std::wstring clipped_text(const std::string& text, size_t max_units);
+
 // `text` as an icon's tooltip: at most 127 UTF-16 units, never half a surrogate pair.
 std::wstring tooltip_text(const std::string& text);
+
+// What changes the icon that `icon` describes into showing `notification` in
+// its balloon: the info fields alone, each clipped to its room.
+NOTIFYICONDATAW balloon_for(const NOTIFYICONDATAW& icon, const Notification& notification);
 
 class NotifyIcon {
  public:
@@ -50,6 +57,9 @@ class NotifyIcon {
 
   // Replaces the tooltip. UI thread only.
   void set_tooltip(const std::string& text);
+  // Shows `notification` in the icon's balloon; false when the notification
+  // area refused it. UI thread only.
+  bool notify(const Notification& notification);
   // The hidden window that receives the icon's messages.
   HWND window() const { return window_; }
   // True while the notification area holds the icon: false after Explorer

@@ -12,4 +12,12 @@ Status TrayIconHandle::set_tooltip(const std::string& text) {
   });
 }
 
+Status TrayIconHandle::notify(const Notification& notification) {
+  return run_on_ui_thread([&] {
+    if (!icon_) return Status::failure("the tray icon is gone");
+    if (!icon_->notify(notification)) return Status::failure("the notification area refused the balloon");
+    return Status::success();
+  });
+}
+
 }  // namespace orvane::desktop::win32

@@ -16,6 +16,8 @@ class TrayIconHandle final : public TrayIcon {
 
   // Carried out on the UI thread, from whichever thread asks.
   Status set_tooltip(const std::string& text) override;
+  // Carried out on the UI thread, from whichever thread asks.
+  Status notify(const Notification& notification) override;
   // True while the notification area holds the icon. UI thread only.
   bool shown() const { return icon_ && icon_->shown(); }
   // Takes the icon out of the notification area for good. UI thread only.

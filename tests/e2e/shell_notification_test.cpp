@@ -1,0 +1,111 @@
+// The real Shell's notifications, as a notification service on the session
+// bus receives them: one for the first close that hides the window, one for
+// an Engine that went down on its own, and none for the ends that were asked for.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "e2e/shell_desktop.h"
+#include "e2e/tray_panel.h"
+#include "engine/engine_process.h"
+#include "engine/probes.h"
+#include "support/fixture_engine.h"
+#include "support/notification_daemon.h"
+#include "support/shell_process.h"
+#include "support/sni_watcher.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+#include "support/x11_window.h"
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::stderr_text;
+using test::wait_until;
+
+constexpr const char* HIDDEN_TITLE = "Orvane 仍在托盘中运行";
+constexpr const char* HIDDEN_BODY = "点击托盘图标可重新打开窗口；要退出，请在托盘菜单中选择“退出”。";
+constexpr const char* DOWN_TITLE = "Orvane 服务意外停止";
+constexpr const char* DOWN_BODY = "引擎已退出（退出码 137）。可在托盘菜单中选择“启动服务”重新启动。";
+
+class ShellNotifications : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else";
+    ASSERT_TRUE(watcher.start(true));
+    ASSERT_TRUE(daemon.start());
+  }
+
+  void TearDown() override {
+    shell.reset();
+    engine.end_running_launches();
+    if (const auto owner = port_owner_pid()) kill_process_tree(*owner);
+  }
+
+  // Sends close requests until one hides the window (before the Shell has
+  // heard of the panel, a close only minimises).
+  void close_until_hidden(unsigned long window) {
+    const bool hidden = wait_until(
+        [&] { return test::request_close(window) && wait_until([&] { return !x.viewable(window); }, 300ms); }, 20s);
+    ASSERT_TRUE(hidden) << "the window is still on screen";
+  }
+
+  bool wrote(const std::string& prefix, std::size_t count) const {
+    return wait_until([&] { return test::count_prefix(shell->stderr_lines(), prefix) >= count; }, 20s);
+  }
+
+  test::TempDir working_dir;
+  // The second launch asks for a restart at once; the third is the one killed.
+  test::FixtureEngine engine{
+      R"([{"reply":"healthy"},{"reply":"healthy","exit_code":99,"exit_after_ms":300},{"reply":"healthy"}])"};
+  test::SniWatcher watcher;
+  test::NotificationDaemon daemon;
+  test::XServer x;
+  std::unique_ptr<test::ShellProcess> shell;
+};
+
+TEST_F(ShellNotifications, OneForTheFirstHiddenWindowAndOneForTheEngineKilledByOthers) {
+  shell = std::make_unique<test::ShellProcess>(working_dir.path(),
+                                               test::with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
+  ASSERT_EQ(watcher.wait_for_registrations(1, 20s).size(), 1u) << stderr_text(*shell);
+  const auto window = test::shown_window(x, *shell);
+  ASSERT_TRUE(window) << "no window on screen" << stderr_text(*shell);
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+
+  close_until_hidden(*window);
+  ASSERT_EQ(daemon.wait_for(1).size(), 1u) << stderr_text(*shell);
+  ASSERT_EQ(test::activate_icon(*shell), "");
+  ASSERT_TRUE(wait_until([&] { return x.viewable(*window); })) << "Activate did not show the window";
+  close_until_hidden(*window);
+
+  // The tray's stop, then a start whose Engine exits 99 and is relaunched.
+  ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_STOP), "");
+  ASSERT_TRUE(wrote("[svc] stop: kill", 1)) << stderr_text(*shell);
+  ASSERT_TRUE(wait_until([&] { return test::tooltip_text(*shell) == test::TOOLTIP_STOPPED; }, 20s));
+  ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_START), "");
+  ASSERT_TRUE(engine.wait_for("ready", 3, 20s)) << stderr_text(*shell);
+  ASSERT_TRUE(wrote("[shell] exit 99 -> restart engine", 1)) << stderr_text(*shell);
+
+  ::kill(static_cast<pid_t>(engine.launch_pid(2)), SIGKILL);
+  ASSERT_TRUE(wrote("[shell] engine exited code=137", 1)) << stderr_text(*shell);
+
+  // Notices leave the Shell in order on one connection: one said for the stop
+  // or the restart request would be among these.
+  const auto received = daemon.wait_for(2);
+  ASSERT_EQ(received.size(), 2u) << testing::PrintToString(received) << stderr_text(*shell);
+  EXPECT_EQ(received[0].summary, HIDDEN_TITLE);
+  EXPECT_EQ(received[0].body, HIDDEN_BODY);
+  EXPECT_EQ(received[1].summary, DOWN_TITLE);
+  EXPECT_EQ(received[1].body, DOWN_BODY);
+  for (const auto& notice : received) {
+    EXPECT_EQ(notice.app_name, "Orvane");
+    EXPECT_EQ(notice.desktop_entry, "com.orvane.shell");
+  }
+  EXPECT_TRUE(test::process_alive(static_cast<std::uint32_t>(shell->pid()))) << "the Shell ended";
+}
+
+}  // namespace
+}  // namespace orvane
