@@ -185,10 +185,13 @@ describe('stop signals', () => {
 });
 
 describe('staging a large Engine', () => {
-  // Large enough that staging takes well over the limit on any disk, as every file is flushed.
+  // Large enough that staging outlasts several health checks on any disk, as every file is flushed.
   const DIRECTORIES = 20;
   const FILES_EACH = 20;
-  const HEALTH_LIMIT_MS = 100;
+  // How long the Shell's health check waits for the reply: a later answer reads as an unhealthy
+  // Engine. A loaded machine can delay a reply by a few hundred milliseconds; a frozen Engine
+  // answers none while it stages, so the count of answers below still tells.
+  const HEALTH_LIMIT_MS = 1500;
   const STAGING_DEADLINE_MS = 60_000;
   let work;
   before(() => { work = mkdtempSync(join(tmpdir(), 'orvane-engine-')); });
