@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -29,6 +30,10 @@ struct WindowConfig {
   // Seconds the window may stay hidden before its web content is let go (the
   // page loads again when it shows); 0 keeps the content. Not every backend does this.
   int release_hidden_after_s = 0;
+  // The whole HTML document that a failed load shows at the address that
+  // failed, in place of the web view's own error text; asked for afresh at
+  // each failure, on the event-loop thread. None keeps the web view's text.
+  std::function<std::string()> failure_page = {};
 };
 
 // A square RGBA image, row by row.

@@ -21,6 +21,10 @@ class Window {
   virtual Status hide() = 0;
   // Evaluates `script` in the window's web view; its result is not returned.
   virtual Status run_script(const std::string& script) = 0;
+  // While the failure page of a failed load is on screen, loads the address
+  // that failed again: its page shows if it answers now, the failure page as
+  // it is now if not. Does nothing while any other page shows.
+  virtual Status retry_failed_load() = 0;
 };
 
 using WindowHandle = std::shared_ptr<Window>;

@@ -11,12 +11,18 @@
 namespace orvane {
 
 void run() {
+  const ShellConfig config;
   desktop::AppHooks hooks{
-      .setup = setup_shell,
+      // The window's failure page and the start-up watch share the phase.
+      .setup =
+          [phase = config.startup_phase](const desktop::AppHandle& app) {
+            app->state().manage(phase);
+            return setup_shell(app);
+          },
       .on_window_event = handle_window_event,
       .open_links_externally = true,
   };
-  const desktop::Status failure = desktop::run_application(ShellConfig{}, std::move(hooks));
+  const desktop::Status failure = desktop::run_application(config, std::move(hooks));
   platform::write_diagnostic("failed to run the application: " + failure.error());
   std::_Exit(EXIT_FAILURE);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/probes.h"
 #include "platform/thread.h"
+#include "shell/main_window.h"
 #include "shell/service_commands.h"
 
 namespace orvane {
@@ -26,7 +27,17 @@ void update_tray_tooltip(const desktop::AppHandle& app, const EngineContext& con
   (void)tray->set_tooltip(running ? TOOLTIP_RUNNING : TOOLTIP_STOPPED);
 }
 
+void retry_engine_page(const desktop::AppHandle& app) {
+  if (const auto window = app->window(MAIN_WINDOW)) (void)window->retry_failed_load();
+}
+
 namespace {
+
+// The tooltip and the page both follow what the monitor saw.
+void show_engine_state(const desktop::AppHandle& app, const EngineContext& context) {
+  update_tray_tooltip(app, context);
+  retry_engine_page(app);
+}
 
 // Relaunches not yet followed by a tooltip update. One thread waits for them
 // all, so that an Engine that relaunches again and again (and never listens)
@@ -37,22 +48,22 @@ void follow_relaunches(const desktop::AppHandle& app, const EngineContext& conte
   for (;;) {
     const int covered = pending->load();
     (void)wait_for_port(context, SERVICE_PORT_WAIT_PROBES);
-    update_tray_tooltip(app, context);
+    show_engine_state(app, context);
     if (pending->fetch_sub(covered) == covered) return;
   }
 }
 
 }  // namespace
 
-EngineObserver tooltip_follower(const desktop::AppHandle& app, const EngineContext& context) {
+EngineObserver status_follower(const desktop::AppHandle& app, const EngineContext& context) {
   auto pending = std::make_shared<std::atomic<int>>(0);
   return [app, context, pending](EngineEvent event) {
-    if (event != EngineEvent::relaunched) return update_tray_tooltip(app, context);
+    if (event != EngineEvent::relaunched) return show_engine_state(app, context);
     if (pending->fetch_add(1) > 0) return;  // the thread that waits will wait for this one too
     if (platform::start_detached_thread([app, context, pending] { follow_relaunches(app, context, pending); })) return;
     // Without a thread to wait on, the tooltip tells the state as it is now.
     pending->store(0);
-    update_tray_tooltip(app, context);
+    show_engine_state(app, context);
   };
 }
 

@@ -19,10 +19,16 @@ bool wait_for_port(const EngineContext& context, int max_probes);
 // stopped; does nothing, and probes nothing, while there is no tray icon.
 void update_tray_tooltip(const desktop::AppHandle& app, const EngineContext& context);
 
-// What the engine monitor tells, turned into the tooltip: at once after an
-// exit or a change of the port; after a relaunch, once its port opens or the
+// Where a failed load left the Shell's own page in the main window, loads the
+// Engine's address again, so that an Engine that answers now shows.
+void retry_engine_page(const desktop::AppHandle& app);
+
+// What the engine monitor tells, turned into the tooltip and, where the main
+// window shows the Shell's page for a failed load, into a new try of the
+// Engine's page: at once after an exit or a change of the port (an Engine
+// started by hand among them); after a relaunch, once its port opens or the
 // port wait of a start runs out, on a thread of its own so that the monitor
 // goes on watching the new Engine meanwhile.
-EngineObserver tooltip_follower(const desktop::AppHandle& app, const EngineContext& context);
+EngineObserver status_follower(const desktop::AppHandle& app, const EngineContext& context);
 
 }  // namespace orvane

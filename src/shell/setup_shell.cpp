@@ -45,10 +45,12 @@ desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineCont
   auto state = std::make_shared<EngineState>();
   rollback_pending_update(context);
   reuse_or_launch_engine(context, *state);
-  start_thread_or_die([context, state, follow = tooltip_follower(app, context), tell = engine_end_notifier(app)] {
+  start_thread_or_die([context, state, follow = status_follower(app, context), tell = engine_end_notifier(app)] {
     monitor_engine(context, *state, handle_update_exit, follow, tell);
   });
-  start_thread_or_die([app, context, window = app->window(MAIN_WINDOW)] { startup_watch(app, context, window); });
+  start_thread_or_die([app, context, window = app->window(MAIN_WINDOW), phase = app->state().find<StartupPhase>()] {
+    startup_watch(app, context, window, phase);
+  });
   app->state().manage(std::move(state));
   return build_tray(app, context);
 }

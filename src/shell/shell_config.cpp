@@ -37,6 +37,7 @@ ShellConfig::ShellConfig() {
       .min_height = 700,
       .centered = true,
       .release_hidden_after_s = release_hidden_after(),
+      .failure_page = failure_page_for(startup_phase),
   }};
   window_icon = load_window_icon();
   grants = shell_grants();

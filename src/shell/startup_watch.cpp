@@ -6,10 +6,15 @@
 namespace orvane {
 
 void startup_watch(const desktop::AppHandle& app, const EngineContext& context,
-                   const desktop::WindowHandle& main_window) {
+                   const desktop::WindowHandle& main_window, const std::shared_ptr<StartupPhase>& phase) {
+  const bool opened = wait_for_port(context, STARTUP_WATCH_PROBES);
+  // Ended before the reload: a load that fails even so says the service is not running.
+  if (phase) phase->end();
   // The window loaded the Engine's address before the Engine listened; a
   // reload once it does brings the interface back.
-  if (wait_for_port(context, STARTUP_WATCH_PROBES) && main_window) reload_page(*main_window);
+  if (opened && main_window) reload_page(*main_window);
+  // The starting page must not promise a start that is over.
+  if (!opened && phase && main_window) (void)main_window->retry_failed_load();
   update_tray_tooltip(app, context);
 }
 

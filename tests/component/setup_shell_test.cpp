@@ -31,6 +31,7 @@ using test::CapturedLog;
 using test::LoopbackFamily;
 using test::LoopbackServer;
 using test::RELOAD;
+using test::RETRY;
 using test::SET_RUNNING;
 using test::SET_STOPPED;
 using test::wait_until;
@@ -60,6 +61,15 @@ class SetupShell : public test::MemoryShellFixture {
   }
   static desktop::AppHooks hooks(const EngineContext& context) {
     return {.setup = [context](const desktop::AppHandle& app) { return setup_shell_with(app, context); }};
+  }
+  // Starts with the start-up phase registered, as the Shell's run does.
+  std::shared_ptr<EngineState> start_with(const std::shared_ptr<StartupPhase>& phase, const EngineContext& context) {
+    EXPECT_TRUE(app->start({.setup = [context, phase](const desktop::AppHandle& app) {
+                             app->state().manage(phase);
+                             return setup_shell_with(app, context);
+                           }})
+                    .ok());
+    return app->state().find<EngineState>();
   }
 
   // The virtual clock when the test installed one, else the system's.
@@ -217,6 +227,38 @@ TEST_F(SetupShell, AFailedLaunchDoesNotStopStartUp) {
   EXPECT_EQ(std::count(requests.begin(), requests.end(), RELOAD), 0);
 }
 
+// The window's failure page says "starting" while the watch waits. A watch
+// that never saw the port ends that, and has the page on screen asked for
+// again, so that it says the service is not running.
+TEST_F(SetupShell, AWatchThatNeverSawThePortEndsTheStartingPageWithoutAReload) {
+  auto& engine = use_engine(R"([{"reply":"none"}])");
+  auto& clock = clock_.emplace(1ms);
+  auto not_a_program = context(clock);
+  not_a_program.search = [dir = engine.dir()] {
+    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
+  };
+  CapturedLog quiet;
+  const auto phase = std::make_shared<StartupPhase>();
+
+  start_with(phase, not_a_program);
+
+  ASSERT_TRUE(tooltip_set_to(TOOLTIP_STOPPED));
+  ASSERT_TRUE(wait_until([&] { return !phase->waiting(); }));
+  // The engine monitor, which finds the port closed too, may have retried as well.
+  EXPECT_TRUE(made_again(RETRY, 0, 10s));
+  EXPECT_EQ(made(RELOAD), 0);
+}
+
+TEST_F(SetupShell, AWatchThatSawThePortEndsTheStartingPageAndReloadsWithoutARetry) {
+  use_engine(R"([{"reply":"healthy"}])");
+  const auto phase = std::make_shared<StartupPhase>();
+  start_with(phase, context(start_clock()));
+  ASSERT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
+  EXPECT_FALSE(phase->waiting());
+  EXPECT_TRUE(tooltip_set_to(TOOLTIP_RUNNING));
+  EXPECT_EQ(made(RETRY), 0);
+}
+
 // What the user sees follows the Engine within about a second of a change the
 // Shell can see: 1.5 s here, from the change to the tooltip request.
 constexpr auto SHOWN_WITHIN = 1500ms;
@@ -282,10 +324,13 @@ TEST_F(SetupShell, EnginesStartedAndStoppedElsewhereAreShownAndWatched) {
   ::kill(static_cast<pid_t>(first), SIGKILL);
   EXPECT_TRUE(made_after_line(ended, 0, SET_STOPPED, SHOWN_WITHIN));
 
-  // The watch has ended: only the monitor's connect, about every 2 s, can see this one.
+  // The watch has ended: only the monitor's connect, about every 2 s, can see
+  // this one, and a window left on the Shell's page tries the Engine's again.
   const auto running = made(SET_RUNNING);
+  const auto retries = made(RETRY);
   const auto second = start_outsider(engine, 3);
   EXPECT_TRUE(made_again(SET_RUNNING, running, IDLE_PORT_CHECK_INTERVAL + SHOWN_WITHIN));
+  EXPECT_TRUE(made_again(RETRY, retries, SHOWN_WITHIN));
   EXPECT_TRUE(wait_until([&] { return state->watching(); }));
   ::kill(static_cast<pid_t>(second), SIGKILL);
   EXPECT_TRUE(made_after_line(ended, 1, SET_STOPPED, SHOWN_WITHIN));

@@ -108,5 +108,30 @@ TEST_F(ContentRelease, AShortHideKeepsThePageAsItWas) {
   EXPECT_EQ(host.lines_with("loaded ").size(), 1u);
 }
 
+// The Shell's page for a failed load stands at the Engine's address: let go
+// while hidden, it comes back as that address, the Engine's page once it answers.
+TEST(ContentReleaseOfAFailurePage, ShowLoadsTheEnginesAddressNotTheShellsPage) {
+  const test::ScopedEnv release_after{"ORVANE_RELEASE_HIDDEN_AFTER", RELEASE_AFTER_S};
+  test::XServer x;
+  test::SniWatcher watcher;
+  test::DesktopHost host(ENGINE_PAGE);
+  std::optional<unsigned long> window;
+  ASSERT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE));
+  ASSERT_TRUE(wait_until([&] { return (window = x.find_window(host.pid())) && x.viewable(*window); }));
+  ASSERT_TRUE(watcher.start(true));
+  ASSERT_TRUE(wait_until([&] { return host.request("presence", "presence ") == "presence shown"; }, 15s));
+  ASSERT_TRUE(wait_until([&] { return host.eval("return document.body.dataset.servicePage;") == "\"starting\""; }));
+
+  ASSERT_TRUE(host.request("hide", "done hide"));
+  ASSERT_TRUE(wait_until([&] { return web_processes(host.pid()).empty(); }, 20s)) << "the web process still runs";
+  const test::StartedEngine engine;
+  host.send("retry");  // nothing on screen to retry: the show loads the address
+  ASSERT_TRUE(host.wait_for_line("done retry"));
+  ASSERT_TRUE(host.request("show", "done show"));
+  EXPECT_TRUE(wait_until(
+      [&] { return host.eval("return document.body.textContent.startsWith('fixture engine');") == "true"; }));
+  EXPECT_EQ(engine.requests_for("/"), 1u);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -5,6 +5,9 @@
 // every window request crosses over to the event loop:
 //   show | hide | unminimize | focus   the window request; "done CMD" or "failed CMD: ERROR"
 //   reload                             the Shell's page reload; "done reload"
+//   retry                              retries a failed load whose failure page shows; "done retry"
+//   startup_over                       the start-up watch's wait is over: failure pages say
+//                                      the service is not running; "done startup_over"
 //   navigate URL                       loads URL in the window; "done navigate"
 //   eval TAG BODY                      runs BODY as an async function in the page's own
 //                                      world; "result TAG JSON" or "error TAG MESSAGE"
@@ -31,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -46,6 +50,9 @@ namespace {
 
 using namespace orvane;
 using desktop::Status;
+
+// What the window's failure page follows, as the start-up watch would end it.
+std::shared_ptr<StartupPhase> startup_phase;
 
 void say(const std::string& line) {
   static std::mutex mutex;
@@ -114,6 +121,8 @@ void obey(const desktop::AppHandle& app, desktop::Window& window, const std::str
   if (command == "unminimize") return report(command, window.unminimize());
   if (command == "focus") return report(command, window.set_focus());
   if (command == "reload") return reload_page(window), say("done reload");
+  if (command == "retry") return report(command, window.retry_failed_load());
+  if (command == "startup_over") return startup_phase->end(), say("done startup_over");
   if (command == "navigate")
     return report(command,
                   with_view(window, [&](WebKitWebView* view) { webkit_web_view_load_uri(view, argument.c_str()); }));
@@ -231,6 +240,7 @@ int main(int argc, char** argv) {
   ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
   ShellConfig config;
   config.windows.front().url = argv[1];
+  startup_phase = config.startup_phase;
   desktop::AppHooks hooks{.setup = set_up, .on_window_event = on_window_event, .open_links_externally = true};
   const Status failure = desktop::gtk::run_application(
       config, std::move(hooks),

@@ -19,6 +19,8 @@ namespace orvane::test {
 
 // The requests with which the Shell reloads the page and shows the Engine's state on the tray icon.
 inline const desktop::memory::Request RELOAD{"main", "run_script", "location.reload()"};
+// The request with which the Shell has a window left on its failure page try the Engine's page again.
+inline const desktop::memory::Request RETRY{"main", "retry_failed_load", ""};
 inline const desktop::memory::Request SET_RUNNING{orvane::TRAY_ICON_ID, "set_tooltip", orvane::TOOLTIP_RUNNING};
 inline const desktop::memory::Request SET_STOPPED{orvane::TRAY_ICON_ID, "set_tooltip", orvane::TOOLTIP_STOPPED};
 

@@ -16,23 +16,20 @@ std::string valid_utf8(const std::string& text) {
   return result;
 }
 
-// WebKit's own error page is an about:blank document, where a script's
-// location.reload() reloads nothing. This one sits at the address that failed,
-// so reloading it from the page asks for that address again, as the start-up
-// watch expects when the Engine was not listening yet.
-gboolean show_error_page(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer) {
-  // The same loads WebKit shows no page for: superseded, handed elsewhere by policy or a plug-in.
-  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
-      g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD))
-    return FALSE;
+// The loads WebKit shows no page for: superseded, handed elsewhere by policy or a plug-in.
+bool shows_no_page(const GError* error) {
+  return g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE) ||
+         g_error_matches(error, WEBKIT_PLUGIN_ERROR, WEBKIT_PLUGIN_ERROR_WILL_HANDLE_LOAD);
+}
+
+// Where the application gave no page of its own: the error's text, escaped.
+std::string plain_error_page(const GError* error) {
   gchar* message = g_markup_escape_text(error->message, -1);
-  gchar* page =
-      g_strdup_printf("<!doctype html><html><head><meta charset=\"utf-8\"></head><body>%s</body></html>", message);
-  webkit_web_view_load_alternate_html(view, page, failing_uri, failing_uri);
-  g_free(page);
+  std::string page = std::string("<!doctype html><html><head><meta charset=\"utf-8\"></head><body>") + message +
+                     "</body></html>";
   g_free(message);
-  return TRUE;
+  return page;
 }
 
 // Ctrl+Q with no other modifier; Caps Lock and Num Lock do not count.
@@ -46,6 +43,7 @@ bool is_quit_key(const GdkEventKey& key) {
 AppWindow::AppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event)
     : label_(config.label),
       on_event_(std::move(on_event)),
+      failure_page_(config.failure_page),
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
       view_(view),
       release_(window_, view_, config.release_hidden_after_s) {
@@ -55,7 +53,8 @@ AppWindow::AppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf*
   // On the window, which hears keys before its web view: Ctrl+Q works even in a text field.
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-  g_signal_connect(view_, "load-failed", G_CALLBACK(show_error_page), nullptr);
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
   if (!config.url.empty()) webkit_web_view_load_uri(view_, config.url.c_str());
   gtk_widget_show_all(window_);
   gtk_window_present(GTK_WINDOW(window_));
@@ -125,6 +124,14 @@ Status AppWindow::run_script(const std::string& script) {
   });
 }
 
+Status AppWindow::retry_failed_load() {
+  return act([this](GtkWindow*, WebKitWebView* view) {
+    // A released page loads its address afresh when the window shows anyway.
+    if (!failure_shown_ || release_.released()) return;
+    webkit_web_view_load_uri(view, failed_address_.c_str());
+  });
+}
+
 void AppWindow::close() {
   if (window_ != nullptr) gtk_widget_destroy(window_);
 }
@@ -142,6 +149,27 @@ gboolean AppWindow::on_key_press(GtkWidget*, GdkEventKey* key, gpointer self) {
   WindowEvent event(WindowEvent::Kind::quit_requested);
   if (window.on_event_) window.on_event_(window, event);
   return TRUE;  // the page never sees the keystroke it would not expect to get
+}
+
+// WebKit's own error page is an about:blank document, where a script's
+// location.reload() reloads nothing. Ours sits at the address that failed, so
+// reloading it from the page asks for that address again, as the start-up
+// watch expects when the Engine was not listening yet.
+gboolean AppWindow::on_load_failed(WebKitWebView* view, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                                   gpointer self) {
+  if (shows_no_page(error)) return FALSE;
+  auto& window = *static_cast<AppWindow*>(self);
+  const std::string page = window.failure_page_ ? window.failure_page_() : plain_error_page(error);
+  window.failed_address_ = failing_uri;
+  window.failure_loading_ = true;
+  webkit_web_view_load_alternate_html(view, page.c_str(), failing_uri, failing_uri);
+  return TRUE;
+}
+
+// Whatever commits last is what shows: the failure page, or a page that answered.
+void AppWindow::on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+  auto& window = *static_cast<AppWindow*>(self);
+  if (event == WEBKIT_LOAD_COMMITTED) window.failure_shown_ = std::exchange(window.failure_loading_, false);
 }
 
 void AppWindow::on_destroy(GtkWidget*, gpointer self) {

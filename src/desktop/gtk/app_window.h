@@ -30,6 +30,7 @@ class AppWindow final : public Window {
   Status set_focus() override;
   Status hide() override;
   Status run_script(const std::string& script) override;
+  Status retry_failed_load() override;
 
   // Where nothing can bring a hidden window back (no tray icon is shown
   // anywhere), hiding minimises instead; `reachable` tells whether one is.
@@ -48,10 +49,17 @@ class AppWindow final : public Window {
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
+  static gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, gchar* failing_uri, GError* error,
+                                 gpointer self);
+  static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
   const std::string label_;
   const EventHandler on_event_;
   std::function<bool()> reachable_;
+  const std::function<std::string()> failure_page_;
+  std::string failed_address_;    // the address of the last failure page put up
+  bool failure_loading_ = false;  // a failure page is on its way to the screen
+  bool failure_shown_ = false;    // the page on screen is a failure page
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
   ContentRelease release_;  // after the window and view it watches

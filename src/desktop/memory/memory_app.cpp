@@ -16,6 +16,7 @@ class MemoryWindow final : public Window {
   Status set_focus() override { return record("set_focus"); }
   Status hide() override { return record("hide"); }
   Status run_script(const std::string& script) override { return record("run_script", script); }
+  Status retry_failed_load() override { return record("retry_failed_load"); }
 
  private:
   Status record(std::string action, std::string argument = {}) {

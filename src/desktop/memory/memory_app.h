@@ -20,7 +20,8 @@ namespace orvane::desktop::memory {
 // One request made of a window or tray icon.
 struct Request {
   std::string target;    // window label or tray identifier
-  std::string action;    // "show", "unminimize", "set_focus", "hide", "run_script", "set_tooltip", "notify"
+  std::string action;    // "show", "unminimize", "set_focus", "hide", "run_script", "retry_failed_load",
+                         // "set_tooltip", "notify"
   std::string argument;  // a notification's is its title and body, a line feed between
 
   bool operator==(const Request&) const = default;

@@ -142,6 +142,10 @@ Status AppWindow::run_script(const std::string& script) {
       [&](HWND) { return content_ ? content_->run_script(wide) : Status::failure("the window has no web view"); });
 }
 
+Status AppWindow::retry_failed_load() {
+  return act([&](HWND) { return content_ ? content_->retry_failed_load() : Status::success(); });
+}
+
 void AppWindow::fit_content() {
   RECT area{};
   if (content_ && window_ != nullptr && !::IsIconic(window_) && ::GetClientRect(window_, &area)) content_->fit(area);

@@ -26,6 +26,8 @@ class WindowContent {
   virtual void take_focus() = 0;
   // Evaluates `script`, without waiting for its result.
   virtual Status run_script(const std::wstring& script) = 0;
+  // Loads the address of a failed load again while its failure page shows; nothing otherwise.
+  virtual Status retry_failed_load() = 0;
   // The window was shown (true) or hidden (false); hidden content may rest.
   virtual void set_visible(bool visible) = 0;
 };
@@ -48,6 +50,7 @@ class AppWindow final : public Window {
   Status set_focus() override;
   Status hide() override;
   Status run_script(const std::string& script) override;
+  Status retry_failed_load() override;
 
   // Makes `content` fill the client area from now on. UI thread only.
   void hold(std::unique_ptr<WindowContent> content);

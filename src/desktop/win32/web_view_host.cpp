@@ -1,6 +1,7 @@
 #include "desktop/win32/web_view_host.h"
 
 #include <optional>
+#include <utility>
 
 #include "desktop/win32/com/callback.h"
 #include "desktop/win32/context_menu.h"
@@ -24,6 +25,8 @@ using webview2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 using webview2::ICoreWebView2Environment;
 using webview2::ICoreWebView2ExecuteScriptCompletedHandler;
+using webview2::ICoreWebView2NavigationCompletedEventArgs;
+using webview2::ICoreWebView2NavigationCompletedEventHandler;
 using webview2::ICoreWebView2NavigationStartingEventArgs;
 using webview2::ICoreWebView2NavigationStartingEventHandler;
 using webview2::ICoreWebView2NewWindowRequestedEventArgs;
@@ -44,6 +47,9 @@ struct WebViewHost::Core : std::enable_shared_from_this<Core> {
   void script_added(HRESULT result, LPCWSTR id);
   void message_received(ICoreWebView2WebMessageReceivedEventArgs* args);
   void navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
+  void navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args);
+  void show_failure_page();
+  Status load_failed_address_again();
   void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
   void context_menu_requested(ICoreWebView2ContextMenuRequestedEventArgs* args);
   void send(const std::wstring& message);
@@ -56,6 +62,10 @@ struct WebViewHost::Core : std::enable_shared_from_this<Core> {
   Stage stage = Stage::idle;
   std::optional<RECT> area;
   bool visible = true;
+  std::wstring last_address;      // of the last top-level navigation let go on
+  std::wstring failed_address;    // of the load the failure page stands in for
+  bool failure_loading = false;   // the failure page is on its way to the screen
+  bool failure_shown = false;     // the document on screen is the failure page
   ComRef<ICoreWebView2Controller> controller;
   ComRef<ICoreWebView2> web_view;
   // Later versions of the web view, when the runtime has them.
@@ -67,6 +77,21 @@ struct WebViewHost::Core : std::enable_shared_from_this<Core> {
 namespace {
 
 using Core = WebViewHost::Core;
+
+// Loads that found no server to answer; the Engine not listening is one.
+bool found_no_server(int status) {
+  switch (status) {
+    case webview2::WEB_ERROR_SERVER_UNREACHABLE:
+    case webview2::WEB_ERROR_TIMEOUT:
+    case webview2::WEB_ERROR_INVALID_SERVER_RESPONSE:
+    case webview2::WEB_ERROR_CONNECTION_ABORTED:
+    case webview2::WEB_ERROR_CONNECTION_RESET:
+    case webview2::WEB_ERROR_DISCONNECTED:
+    case webview2::WEB_ERROR_CANNOT_CONNECT:
+      return true;
+  }
+  return false;
+}
 
 // The handlers hold the host weakly: the runtime may call them after it is gone.
 template <class Handler, class... Args>
@@ -152,6 +177,9 @@ Status Core::attach_web_view() {
     subscribed =
         subscribe(self, view, view->vtbl->add_NavigationStarting, &Core::navigation_starting, "add_NavigationStarting");
   if (subscribed.ok())
+    subscribed = subscribe(self, view, view->vtbl->add_NavigationCompleted, &Core::navigation_completed,
+                           "add_NavigationCompleted");
+  if (subscribed.ok())
     subscribed = subscribe(self, view, view->vtbl->add_NewWindowRequested, &Core::new_window_requested,
                            "add_NewWindowRequested");
   // A runtime too old for the event, or refusing it, keeps its own menu: the page works either way.
@@ -189,11 +217,42 @@ void Core::message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {
 void Core::navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   BOOL cancelled = FALSE;
   if (SUCCEEDED(args->vtbl->get_Cancel(args, &cancelled)) && cancelled) return;
+  // Our own failure page, which has no address of the window's to be held to.
+  if (failure_loading) return;
   LPWSTR uri = nullptr;
   const bool known = SUCCEEDED(args->vtbl->get_Uri(args, &uri));
   const std::wstring address = com::take_string(uri);
   const bool goes_on = known && (!options.allow_navigation || options.allow_navigation(address));
-  if (!goes_on) args->vtbl->put_Cancel(args, TRUE);
+  if (!goes_on) return (void)args->vtbl->put_Cancel(args, TRUE);
+  last_address = address;
+}
+
+// What shows after a top-level navigation: the failure page once it is in,
+// or in place of a load that found no server. Any other failure (a
+// navigation cancelled, a certificate refused) keeps what was on screen.
+void Core::navigation_completed(ICoreWebView2NavigationCompletedEventArgs* args) {
+  BOOL success = FALSE;
+  int status = 0;
+  if (FAILED(args->vtbl->get_IsSuccess(args, &success))) return;
+  if (success) {
+    failure_shown = std::exchange(failure_loading, false);
+    return;
+  }
+  if (SUCCEEDED(args->vtbl->get_WebErrorStatus(args, &status)) && found_no_server(status) && !failure_loading)
+    show_failure_page();
+}
+
+void Core::show_failure_page() {
+  if (!options.failure_page || stage != Stage::ready) return;
+  failed_address = last_address;
+  failure_loading = true;
+  if (FAILED(web_view->vtbl->NavigateToString(web_view.get(), options.failure_page().c_str()))) failure_loading = false;
+}
+
+Status Core::load_failed_address_again() {
+  failure_shown = false;
+  const HRESULT asked = web_view->vtbl->Navigate(web_view.get(), failed_address.c_str());
+  return SUCCEEDED(asked) ? Status::success() : failed_call("Navigate", asked);
 }
 
 // The Shell has one window. Left alone, the runtime would open a browser window
@@ -280,8 +339,14 @@ void WebViewHost::set_visible(bool visible) {
     core_->rest();
 }
 
+Status WebViewHost::retry_failed_load() {
+  if (core_->stage != Stage::ready || !core_->failure_shown) return Status::success();
+  return core_->load_failed_address_again();
+}
+
 Status WebViewHost::run_script(const std::wstring& script) {
   if (core_->stage != Stage::ready) return Status::failure("the web view is not ready");
+  if (core_->failure_shown) return core_->load_failed_address_again();
   // The result is not wanted, but a handler is always given: the runtime's documentation does not promise to take none.
   auto ignore = make_callback<ICoreWebView2ExecuteScriptCompletedHandler>([](HRESULT, LPCWSTR) { return S_OK; });
   const HRESULT asked = core_->web_view->vtbl->ExecuteScript(core_->web_view.get(), script.c_str(), ignore.get());

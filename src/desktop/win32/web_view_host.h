@@ -38,6 +38,10 @@ class WebViewHost final : public WindowContent {
     MessageHandler on_message = {};
     // None lets every navigation with a known address go on. Frames navigate as they would.
     NavigationFilter allow_navigation = {};
+    // The document a load of the top-level page that found no server shows
+    // instead of the runtime's own error text; asked for at each such
+    // failure. None keeps the runtime's text.
+    std::function<std::wstring()> failure_page = {};
     // Called once: the web view shows its first page, or failed for good.
     std::function<void(const Status& outcome)> on_settled = {};
   };
@@ -57,7 +61,10 @@ class WebViewHost final : public WindowContent {
   void fit(const RECT& area) override;
   void window_moved() override;
   void take_focus() override;
+  // While the failure page shows, loads the address that failed instead:
+  // the script was meant for that page, and a reload is what the Shell runs there.
   Status run_script(const std::wstring& script) override;
+  Status retry_failed_load() override;
   // Hidden, the web view is made invisible, asked to suspend and to use less
   // memory where the runtime offers that; shown, the opposite, in reverse.
   void set_visible(bool visible) override;

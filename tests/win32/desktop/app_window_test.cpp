@@ -24,6 +24,7 @@ struct ContentLog {
   std::vector<std::thread::id> script_threads;
   int moves = 0;
   int focus_taken = 0;
+  int retries = 0;
   std::vector<bool> visibility;
 };
 
@@ -37,6 +38,10 @@ class RecordingContent final : public WindowContent {
   Status run_script(const std::wstring& script) override {
     log_.scripts.push_back(script);
     log_.script_threads.push_back(std::this_thread::get_id());
+    return Status::success();
+  }
+  Status retry_failed_load() override {
+    ++log_.retries;
     return Status::success();
   }
 
@@ -173,7 +178,7 @@ TEST_F(Win32Window, RequestsFromAnotherThreadAreCarriedOutOnTheUiThread) {
   ASSERT_TRUE(window);
   window->present();
   auto answers = std::async(std::launch::async, [this] {
-    std::vector<Status> statuses{window->hide(), window->run_script("location.reload()")};
+    std::vector<Status> statuses{window->hide(), window->run_script("location.reload()"), window->retry_failed_load()};
     return statuses;
   });
   ASSERT_TRUE(test::pump_until([&] { return answers.wait_for(0s) == std::future_status::ready; }));
@@ -181,6 +186,7 @@ TEST_F(Win32Window, RequestsFromAnotherThreadAreCarriedOutOnTheUiThread) {
   EXPECT_FALSE(::IsWindowVisible(handle()));
   EXPECT_EQ(content.scripts, std::vector<std::wstring>{L"location.reload()"});
   EXPECT_EQ(content.script_threads, std::vector<std::thread::id>{std::this_thread::get_id()});
+  EXPECT_EQ(content.retries, 1);
 }
 
 TEST_F(Win32Window, AScriptWithoutContentFails) {

@@ -80,6 +80,32 @@ class StandInNavigationArgs : public StandIn<StandInNavigationArgs, ICoreWebView
   std::wstring uri_;
 };
 
+class StandInCompletionArgs : public StandIn<StandInCompletionArgs, ICoreWebView2NavigationCompletedEventArgs> {
+ public:
+  StandInCompletionArgs(bool success, int status) : success_(success), status_(status) { vtbl = &table; }
+
+ private:
+  static HRESULT STDMETHODCALLTYPE is_success(ICoreWebView2NavigationCompletedEventArgs* self, BOOL* success) {
+    *success = of(self).success_ ? TRUE : FALSE;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE error_status(ICoreWebView2NavigationCompletedEventArgs* self, int* status) {
+    *status = of(self).status_;
+    return S_OK;
+  }
+  static ICoreWebView2NavigationCompletedEventArgsVtbl make_table() {
+    ICoreWebView2NavigationCompletedEventArgsVtbl table{};
+    table.unknown = {&query, &add_ref, &release};
+    table.get_IsSuccess = &is_success;
+    table.get_WebErrorStatus = &error_status;
+    return table;
+  }
+  static inline const ICoreWebView2NavigationCompletedEventArgsVtbl table = make_table();
+
+  bool success_;
+  int status_;
+};
+
 class StandInNewWindowArgs : public StandIn<StandInNewWindowArgs, ICoreWebView2NewWindowRequestedEventArgs> {
  public:
   StandInNewWindowArgs() { vtbl = &table; }
@@ -226,6 +252,17 @@ struct WebViewSlots {
     of(self).navigations.emplace_back(uri);
     return S_OK;
   }
+  static HRESULT STDMETHODCALLTYPE navigate_to_string(Self* self, LPCWSTR html) {
+    of(self).documents.emplace_back(html);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE add_navigation_completed(Self* self,
+                                                            ICoreWebView2NavigationCompletedEventHandler* handler,
+                                                            EventRegistrationToken* token) {
+    of(self).completion_handler = ComRef<ICoreWebView2NavigationCompletedEventHandler>::retain(handler);
+    token->value = 10;
+    return S_OK;
+  }
   static HRESULT STDMETHODCALLTYPE add_navigation_starting(Self* self,
                                                            ICoreWebView2NavigationStartingEventHandler* handler,
                                                            EventRegistrationToken* token) {
@@ -270,7 +307,9 @@ struct WebViewSlots {
     ICoreWebView2Vtbl table{};
     table.unknown = {&query, &StandInWebView::add_ref, &StandInWebView::release};
     table.Navigate = &navigate;
+    table.NavigateToString = &navigate_to_string;
     table.add_NavigationStarting = &add_navigation_starting;
+    table.add_NavigationCompleted = &add_navigation_completed;
     table.AddScriptToExecuteOnDocumentCreated = &add_script;
     table.ExecuteScript = &execute_script;
     table.PostWebMessageAsString = &post_string;
@@ -431,6 +470,11 @@ bool StandInWebView::start_navigation(const std::wstring& uri, bool cancelled_al
   StandInNavigationArgs args(uri, cancelled_already);
   if (navigation_handler) navigation_handler->vtbl->Invoke(navigation_handler.get(), this, &args);
   return args.cancel != FALSE;
+}
+
+void StandInWebView::complete_navigation(bool success, int web_error_status) {
+  StandInCompletionArgs args(success, web_error_status);
+  if (completion_handler) completion_handler->vtbl->Invoke(completion_handler.get(), this, &args);
 }
 
 bool StandInWebView::request_new_window() {

@@ -84,12 +84,14 @@ class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
   bool refuses_menu_items = false;
 
   std::vector<std::wstring> navigations;
+  std::vector<std::wstring> documents;  // given by NavigateToString
   std::vector<std::wstring> scripts_added;
   std::vector<std::wstring> scripts_run;
   std::vector<std::wstring> posted;
   HRESULT add_message_handler_result = S_OK;
   ComRef<webview2::ICoreWebView2WebMessageReceivedEventHandler> message_handler;
   ComRef<webview2::ICoreWebView2NavigationStartingEventHandler> navigation_handler;
+  ComRef<webview2::ICoreWebView2NavigationCompletedEventHandler> completion_handler;
   ComRef<webview2::ICoreWebView2NewWindowRequestedEventHandler> new_window_handler;
   ComRef<webview2::ICoreWebView2ContextMenuRequestedEventHandler> context_menu_handler;
   ComRef<webview2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> script_added_handler;
@@ -100,6 +102,8 @@ class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
   void receive_message(const std::wstring& source, const std::optional<std::wstring>& text);
   // A navigation of the top-level document to `uri`; true when the backend cancelled it.
   bool start_navigation(const std::wstring& uri, bool cancelled_already = false);
+  // The top-level navigation under way ends: shown, or failed with a COREWEBVIEW2_WEB_ERROR_STATUS.
+  void complete_navigation(bool success, int web_error_status = 0);
   // The page asks for a window of its own; true when the backend handled it, so the runtime opens none.
   bool request_new_window();
   // A right click where the runtime offers `entries`, by their names ("-" a

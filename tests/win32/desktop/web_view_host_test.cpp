@@ -38,6 +38,7 @@ class HostScene {
               asked_to_navigate.push_back(address);
               return address.starts_with(L"http://127.0.0.1:9876/");
             },
+        .failure_page = [this] { return L"<p>failure page " + std::to_wstring(++failure_pages) + L"</p>"; },
         .on_settled = [this](const Status& outcome) { settled.push_back(outcome); }});
   }
 
@@ -81,8 +82,21 @@ class HostScene {
   std::vector<Status> settled;
   std::vector<std::pair<std::wstring, std::wstring>> messages;
   std::vector<std::wstring> asked_to_navigate;
+  int failure_pages = 0;
   WebViewHost::Reply last_reply;
 };
+
+// A load of the Engine's page that finds nothing listening, as the runtime reports it.
+void fail_to_reach_the_engine(test::StandInWebView& web_view) {
+  ASSERT_FALSE(web_view.start_navigation(L"http://127.0.0.1:9876/"));
+  web_view.complete_navigation(false, webview2::WEB_ERROR_CANNOT_CONNECT);
+}
+
+// The failure page the host asked the runtime for comes in and shows.
+void show_failure_page(test::StandInWebView& web_view) {
+  ASSERT_FALSE(web_view.start_navigation(L"about:blank")) << "the host cancelled its own failure page";
+  web_view.complete_navigation(true);
+}
 
 TEST(WebViewHostStages, EachStepWaitsForTheRuntimesAnswerToTheOneBefore) {
   HostScene scene;
@@ -247,6 +261,80 @@ TEST(WebViewHostStages, TopLevelNavigationsGoOnOnlyWhenTheFilterLetsThem) {
   EXPECT_EQ(scene.asked_to_navigate,
             (std::vector<std::wstring>{L"http://127.0.0.1:9876/next", L"https://example.com/"}))
       << "a navigation cancelled already is not asked about";
+}
+
+TEST(WebViewHostFailurePage, OnlyALoadThatFoundNoServerShowsIt) {
+  struct Case {
+    int status;
+    bool shows;
+  };
+  const Case cases[] = {
+      {webview2::WEB_ERROR_CANNOT_CONNECT, true},      {webview2::WEB_ERROR_CONNECTION_RESET, true},
+      {webview2::WEB_ERROR_CONNECTION_ABORTED, true},  {webview2::WEB_ERROR_TIMEOUT, true},
+      {webview2::WEB_ERROR_SERVER_UNREACHABLE, true},  {webview2::WEB_ERROR_INVALID_SERVER_RESPONSE, true},
+      {webview2::WEB_ERROR_DISCONNECTED, true},        {webview2::WEB_ERROR_OPERATION_CANCELED, false},
+      {0 /* unknown, as for an HTTP error status */, false}, {5 /* certificate invalid */, false},
+  };
+  for (const auto& c : cases) {
+    HostScene scene;
+    scene.reach_ready();
+    ASSERT_FALSE(scene.web_view.start_navigation(L"http://127.0.0.1:9876/"));
+    scene.web_view.complete_navigation(false, c.status);
+    EXPECT_EQ(scene.web_view.documents.size(), c.shows ? 1u : 0u) << "status " << c.status;
+    EXPECT_EQ(scene.failure_pages, c.shows ? 1 : 0) << "status " << c.status;
+  }
+}
+
+TEST(WebViewHostFailurePage, StandsInForTheEnginesPageUntilARetryOrReloadReachesIt) {
+  HostScene scene;
+  scene.reach_ready();
+  fail_to_reach_the_engine(scene.web_view);
+  EXPECT_EQ(scene.web_view.documents, std::vector<std::wstring>{L"<p>failure page 1</p>"});
+  show_failure_page(scene.web_view);
+  EXPECT_EQ(scene.asked_to_navigate, std::vector<std::wstring>{L"http://127.0.0.1:9876/"})
+      << "the failure page is the host's own and is not held to the window's addresses";
+
+  // The Shell's reload, meant for the Engine's page, asks for its address again.
+  EXPECT_TRUE(scene.host->run_script(L"location.reload()").ok());
+  EXPECT_TRUE(scene.web_view.scripts_run.empty()) << "the script ran in the failure page";
+  EXPECT_EQ(scene.web_view.navigations.back(), L"http://127.0.0.1:9876/");
+  fail_to_reach_the_engine(scene.web_view);
+  EXPECT_EQ(scene.failure_pages, 2) << "each failure asks for the page afresh: what it says may have changed";
+  show_failure_page(scene.web_view);
+
+  const auto navigations = scene.web_view.navigations.size();
+  EXPECT_TRUE(scene.host->retry_failed_load().ok());
+  ASSERT_EQ(scene.web_view.navigations.size(), navigations + 1);
+  EXPECT_EQ(scene.web_view.navigations.back(), L"http://127.0.0.1:9876/");
+  ASSERT_FALSE(scene.web_view.start_navigation(L"http://127.0.0.1:9876/"));
+  scene.web_view.complete_navigation(true);  // the Engine answers now
+
+  // The Engine's page shows: a retry does nothing, and scripts run in it.
+  EXPECT_TRUE(scene.host->retry_failed_load().ok());
+  EXPECT_EQ(scene.web_view.navigations.size(), navigations + 1);
+  EXPECT_TRUE(scene.host->run_script(L"location.reload()").ok());
+  EXPECT_EQ(scene.web_view.scripts_run, std::vector<std::wstring>{L"location.reload()"});
+}
+
+TEST(WebViewHostFailurePage, ACancelledNavigationKeepsTheFailurePageAndItsAddress) {
+  HostScene scene;
+  scene.reach_ready();
+  fail_to_reach_the_engine(scene.web_view);
+  show_failure_page(scene.web_view);
+  ASSERT_TRUE(scene.web_view.start_navigation(L"https://example.com/"));
+  scene.web_view.complete_navigation(false, webview2::WEB_ERROR_OPERATION_CANCELED);
+  EXPECT_TRUE(scene.host->retry_failed_load().ok());
+  EXPECT_EQ(scene.web_view.navigations.back(), L"http://127.0.0.1:9876/");
+}
+
+TEST(WebViewHostFailurePage, WithoutOneTheRuntimesOwnErrorPageStays) {
+  HostScene scene;
+  scene.host.emplace(WebViewHost::Options{.parent = PARENT, .url = L"http://127.0.0.1:9876/"});
+  scene.reach_ready();
+  fail_to_reach_the_engine(scene.web_view);
+  EXPECT_TRUE(scene.web_view.documents.empty());
+  EXPECT_TRUE(scene.host->retry_failed_load().ok());
+  EXPECT_EQ(scene.web_view.navigations.size(), 1u) << "a retry with no failure page on screen loaded something";
 }
 
 TEST(WebViewHostStages, APagesRequestForANewWindowOpensNone) {

@@ -26,6 +26,7 @@ struct ICoreWebView2ContextMenuItemCollection;
 struct ICoreWebView2ContextMenuRequestedEventArgs;
 struct ICoreWebView2Controller;
 struct ICoreWebView2Environment;
+struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
 struct ICoreWebView2NewWindowRequestedEventArgs;
 struct ICoreWebView2WebMessageReceivedEventArgs;
@@ -59,7 +60,9 @@ struct WebMessageReceivedTag {
 struct NavigationStartingTag {
   static constexpr GUID iid{0x9adbe429, 0xf36d, 0x432b, {0x9d, 0xdc, 0xf8, 0x88, 0x1f, 0xbd, 0x76, 0xe3}};
 };
-
+struct NavigationCompletedTag {
+  static constexpr GUID iid{0xd33a35bf, 0x1c49, 0x4f98, {0x93, 0xab, 0x00, 0x6e, 0x05, 0x33, 0xfe, 0x1c}};
+};
 struct NewWindowRequestedTag {
   static constexpr GUID iid{0xd4c185fe, 0xc81c, 0x4989, {0x97, 0xaf, 0x2d, 0x3f, 0xa7, 0xab, 0x56, 0x51}};
 };
@@ -81,6 +84,8 @@ using ICoreWebView2WebMessageReceivedEventHandler =
     HandlerInterface<WebMessageReceivedTag, ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*>;
 using ICoreWebView2NavigationStartingEventHandler =
     HandlerInterface<NavigationStartingTag, ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*>;
+using ICoreWebView2NavigationCompletedEventHandler =
+    HandlerInterface<NavigationCompletedTag, ICoreWebView2*, ICoreWebView2NavigationCompletedEventArgs*>;
 using ICoreWebView2NewWindowRequestedEventHandler =
     HandlerInterface<NewWindowRequestedTag, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
 using ICoreWebView2ContextMenuRequestedEventHandler =
@@ -98,6 +103,16 @@ constexpr int MOVE_FOCUS_PROGRAMMATIC = 0;
 // COREWEBVIEW2_CONTEXT_MENU_ITEM_KIND_SEPARATOR; the others are command 0,
 // check box 1, radio 2 and submenu 4.
 constexpr int CONTEXT_MENU_ITEM_SEPARATOR = 3;
+
+// COREWEBVIEW2_WEB_ERROR_STATUS: the ones where the server did not answer at all.
+constexpr int WEB_ERROR_SERVER_UNREACHABLE = 6;
+constexpr int WEB_ERROR_TIMEOUT = 7;
+constexpr int WEB_ERROR_INVALID_SERVER_RESPONSE = 8;
+constexpr int WEB_ERROR_CONNECTION_ABORTED = 9;
+constexpr int WEB_ERROR_CONNECTION_RESET = 10;
+constexpr int WEB_ERROR_DISCONNECTED = 11;
+constexpr int WEB_ERROR_CANNOT_CONNECT = 12;
+constexpr int WEB_ERROR_OPERATION_CANCELED = 14;
 
 // COREWEBVIEW2_MEMORY_USAGE_TARGET_LEVEL
 constexpr int MEMORY_USAGE_TARGET_NORMAL = 0;
@@ -158,7 +173,7 @@ struct ICoreWebView2Vtbl {
   UnusedSlot get_Settings;
   HRESULT(STDMETHODCALLTYPE* get_Source)(ICoreWebView2* self, LPWSTR* uri);
   HRESULT(STDMETHODCALLTYPE* Navigate)(ICoreWebView2* self, LPCWSTR uri);
-  UnusedSlot NavigateToString;
+  HRESULT(STDMETHODCALLTYPE* NavigateToString)(ICoreWebView2* self, LPCWSTR html);
   HRESULT(STDMETHODCALLTYPE* add_NavigationStarting)(
       ICoreWebView2* self, ICoreWebView2NavigationStartingEventHandler* handler, EventRegistrationToken* token);
   UnusedSlot remove_NavigationStarting;
@@ -168,7 +183,8 @@ struct ICoreWebView2Vtbl {
   UnusedSlot remove_SourceChanged;
   UnusedSlot add_HistoryChanged;
   UnusedSlot remove_HistoryChanged;
-  UnusedSlot add_NavigationCompleted;
+  HRESULT(STDMETHODCALLTYPE* add_NavigationCompleted)(
+      ICoreWebView2* self, ICoreWebView2NavigationCompletedEventHandler* handler, EventRegistrationToken* token);
   UnusedSlot remove_NavigationCompleted;
   UnusedSlot add_FrameNavigationStarting;
   UnusedSlot remove_FrameNavigationStarting;
@@ -330,6 +346,18 @@ struct ICoreWebView2NavigationStartingEventArgs {
   const ICoreWebView2NavigationStartingEventArgsVtbl* vtbl;
 };
 
+struct ICoreWebView2NavigationCompletedEventArgsVtbl {
+  UnknownSlots<ICoreWebView2NavigationCompletedEventArgs> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_IsSuccess)(ICoreWebView2NavigationCompletedEventArgs* self, BOOL* success);
+  HRESULT(STDMETHODCALLTYPE* get_WebErrorStatus)(ICoreWebView2NavigationCompletedEventArgs* self, int* status);
+  UnusedSlot get_NavigationId;
+};
+
+struct ICoreWebView2NavigationCompletedEventArgs {
+  static constexpr GUID iid{0x30d68b7d, 0x20d9, 0x4752, {0xa9, 0xca, 0xec, 0x84, 0x48, 0xfb, 0xb5, 0xc1}};
+  const ICoreWebView2NavigationCompletedEventArgsVtbl* vtbl;
+};
+
 struct ICoreWebView2NewWindowRequestedEventArgsVtbl {
   UnknownSlots<ICoreWebView2NewWindowRequestedEventArgs> unknown;
   UnusedSlot get_Uri;
@@ -416,7 +444,9 @@ static_assert(sizeof(ICoreWebView2ControllerVtbl) == slot(26));
 
 static_assert(offsetof(ICoreWebView2Vtbl, get_Source) == slot(4));
 static_assert(offsetof(ICoreWebView2Vtbl, Navigate) == slot(5));
+static_assert(offsetof(ICoreWebView2Vtbl, NavigateToString) == slot(6));
 static_assert(offsetof(ICoreWebView2Vtbl, add_NavigationStarting) == slot(7));
+static_assert(offsetof(ICoreWebView2Vtbl, add_NavigationCompleted) == slot(15));
 static_assert(offsetof(ICoreWebView2Vtbl, AddScriptToExecuteOnDocumentCreated) == slot(27));
 static_assert(offsetof(ICoreWebView2Vtbl, ExecuteScript) == slot(29));
 static_assert(offsetof(ICoreWebView2Vtbl, Reload) == slot(31));
@@ -449,6 +479,10 @@ static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_Cancel)
 static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, put_Cancel) == slot(8));
 static_assert(sizeof(ICoreWebView2NavigationStartingEventArgsVtbl) == slot(10));
 
+static_assert(offsetof(ICoreWebView2NavigationCompletedEventArgsVtbl, get_IsSuccess) == slot(3));
+static_assert(offsetof(ICoreWebView2NavigationCompletedEventArgsVtbl, get_WebErrorStatus) == slot(4));
+static_assert(sizeof(ICoreWebView2NavigationCompletedEventArgsVtbl) == slot(6));
+
 static_assert(offsetof(ICoreWebView2NewWindowRequestedEventArgsVtbl, put_Handled) == slot(6));
 static_assert(sizeof(ICoreWebView2NewWindowRequestedEventArgsVtbl) == slot(11));
 
@@ -477,6 +511,7 @@ static_assert(has_handler_layout<ICoreWebView2ExecuteScriptCompletedHandler>());
 static_assert(has_handler_layout<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>());
 static_assert(has_handler_layout<ICoreWebView2WebMessageReceivedEventHandler>());
 static_assert(has_handler_layout<ICoreWebView2NavigationStartingEventHandler>());
+static_assert(has_handler_layout<ICoreWebView2NavigationCompletedEventHandler>());
 static_assert(has_handler_layout<ICoreWebView2NewWindowRequestedEventHandler>());
 static_assert(has_handler_layout<ICoreWebView2TrySuspendCompletedHandler>());
 static_assert(has_handler_layout<ICoreWebView2ContextMenuRequestedEventHandler>());
