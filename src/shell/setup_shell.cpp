@@ -26,13 +26,14 @@ void start_thread_or_die(std::function<void()> body) {
 }
 
 // An Engine that already listens is used as it is, and watched when it is ours.
-void reuse_or_launch_engine(const EngineContext& context, EngineState& state) {
+// False when the launch failed, so that nothing is starting.
+bool reuse_or_launch_engine(const EngineContext& context, EngineState& state) {
   if (port_in_use(context.port)) {
     log_line("[shell] port ", context.port, " already in use, reuse running engine (no spawn)");
     (void)adopt_port_owner(context, state);
-    return;
+    return true;
   }
-  spawn_managed_engine(context, state);
+  return spawn_managed_engine(context, state);
 }
 
 }  // namespace
@@ -44,11 +45,14 @@ desktop::Status setup_shell(const desktop::AppHandle& app) {
 desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineContext& context) {
   auto state = std::make_shared<EngineState>();
   rollback_pending_update(context);
-  reuse_or_launch_engine(context, *state);
+  const auto phase = app->state().find<StartupPhase>();
+  // A window that fails to load says at once that the service is not running,
+  // not that it starts for the watch's half minute.
+  if (!reuse_or_launch_engine(context, *state) && phase) phase->end();
   start_thread_or_die([context, state, follow = status_follower(app, context), tell = engine_end_notifier(app)] {
     monitor_engine(context, *state, handle_update_exit, follow, tell);
   });
-  start_thread_or_die([app, context, window = app->window(MAIN_WINDOW), phase = app->state().find<StartupPhase>()] {
+  start_thread_or_die([app, context, window = app->window(MAIN_WINDOW), phase] {
     startup_watch(app, context, window, phase);
   });
   app->state().manage(std::move(state));

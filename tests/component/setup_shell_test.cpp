@@ -6,6 +6,7 @@
 
 #include <signal.h>
 
+#include <atomic>
 #include <fstream>
 #include <mutex>
 
@@ -247,6 +248,30 @@ TEST_F(SetupShell, AWatchThatNeverSawThePortEndsTheStartingPageWithoutAReload) {
   // The engine monitor, which finds the port closed too, may have retried as well.
   EXPECT_TRUE(made_again(RETRY, 0, 10s));
   EXPECT_EQ(made(RELOAD), 0);
+}
+
+// When the launch fails nothing is starting: a failed load says at once that
+// the service is not running, before the watch's first pause.
+TEST_F(SetupShell, AFailedLaunchEndsTheStartingPhaseBeforeTheWatchWaits) {
+  auto& engine = use_engine(R"([{"reply":"none"}])");
+  auto& clock = clock_.emplace(1ms);
+  auto not_a_program = context(clock);
+  not_a_program.search = [dir = engine.dir()] {
+    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
+  };
+  const auto phase = std::make_shared<StartupPhase>();
+  // Shared with the hook, which the monitor's sleeps still call after the test's body.
+  const auto waiting_at_first_pause = std::make_shared<std::atomic<int>>(-1);
+  clock.on_sleep([phase, waiting_at_first_pause](std::chrono::milliseconds pause) {
+    int unset = -1;
+    if (pause == 500ms) waiting_at_first_pause->compare_exchange_strong(unset, phase->waiting() ? 1 : 0);
+  });
+  CapturedLog quiet;
+
+  start_with(phase, not_a_program);
+
+  ASSERT_TRUE(wait_until([&] { return *waiting_at_first_pause != -1; }));
+  EXPECT_EQ(*waiting_at_first_pause, 0);
 }
 
 TEST_F(SetupShell, AWatchThatSawThePortEndsTheStartingPageAndReloadsWithoutARetry) {
