@@ -73,6 +73,14 @@ class SetupShell : public test::MemoryShellFixture {
     return app->state().find<EngineState>();
   }
 
+  // A context whose launch fails: the runtime it names is a directory.
+  EngineContext failing_launch(platform::Clock& clock) {
+    auto& engine = use_engine(R"([{"reply":"none"}])");
+    auto failing = context(clock);
+    failing.search = [dir = engine.dir()] { return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir}; };
+    return failing;
+  }
+
   // The virtual clock when the test installed one, else the system's.
   platform::Clock& start_clock() { return clock_ ? *clock_ : platform::clock(); }
 
@@ -202,12 +210,8 @@ TEST_F(SetupShell, LaunchesTheEngineWhenThePortIsFree) {
 }
 
 TEST_F(SetupShell, AFailedLaunchDoesNotStopStartUp) {
-  auto& engine = use_engine(R"([{"reply":"none"}])");
   auto& clock = clock_.emplace(1ms);
-  auto not_a_program = context(clock);
-  not_a_program.search = [dir = engine.dir()] {
-    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
-  };
+  const auto not_a_program = failing_launch(clock);
   CapturedLog log;
 
   const auto state = start(not_a_program);
@@ -232,12 +236,8 @@ TEST_F(SetupShell, AFailedLaunchDoesNotStopStartUp) {
 // that never saw the port ends that, and has the page on screen asked for
 // again, so that it says the service is not running.
 TEST_F(SetupShell, AWatchThatNeverSawThePortEndsTheStartingPageWithoutAReload) {
-  auto& engine = use_engine(R"([{"reply":"none"}])");
   auto& clock = clock_.emplace(1ms);
-  auto not_a_program = context(clock);
-  not_a_program.search = [dir = engine.dir()] {
-    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
-  };
+  const auto not_a_program = failing_launch(clock);
   CapturedLog quiet;
   const auto phase = std::make_shared<StartupPhase>();
 
@@ -253,12 +253,8 @@ TEST_F(SetupShell, AWatchThatNeverSawThePortEndsTheStartingPageWithoutAReload) {
 // When the launch fails nothing is starting: a failed load says at once that
 // the service is not running, before the watch's first pause.
 TEST_F(SetupShell, AFailedLaunchEndsTheStartingPhaseBeforeTheWatchWaits) {
-  auto& engine = use_engine(R"([{"reply":"none"}])");
   auto& clock = clock_.emplace(1ms);
-  auto not_a_program = context(clock);
-  not_a_program.search = [dir = engine.dir()] {
-    return PathSearchInputs{.engine_dir_variable = dir, .node_variable = dir};
-  };
+  const auto not_a_program = failing_launch(clock);
   const auto phase = std::make_shared<StartupPhase>();
   // Shared with the hook, which the monitor's sleeps still call after the test's body.
   const auto waiting_at_first_pause = std::make_shared<std::atomic<int>>(-1);
