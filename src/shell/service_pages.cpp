@@ -30,9 +30,7 @@ std::string image(std::string_view type, std::string_view path) {
   return "data:" + std::string(type) + ";base64," + base64(local_file(path));
 }
 
-}  // namespace
-
-std::string service_page_html(ServicePage page) {
+std::string build_page(ServicePage page) {
   const bool starting = page == ServicePage::starting;
   const std::string heading = starting ? STARTING_HEADING : NOT_RUNNING_HEADING;
   const std::string detail = starting ? STARTING_DETAIL : NOT_RUNNING_DETAIL;
@@ -42,6 +40,16 @@ std::string service_page_html(ServicePage page) {
          "\" alt=\"\" width=\"96\" height=\"96\">\n<h1>Orvane</h1>\n<p class=\"tagline\">星禾引擎</p>\n" +
          "<p class=\"status\" role=\"status\">" + heading + "</p>\n<p class=\"detail\">" + detail + "</p>\n" +
          "</main>\n</body>\n</html>\n";
+}
+
+}  // namespace
+
+const std::string& service_page_html(ServicePage page) {
+  // Built once each: a failed load asks for one on the event-loop thread, and
+  // the images go into it as base64 text.
+  static const std::string starting = build_page(ServicePage::starting);
+  static const std::string not_running = build_page(ServicePage::not_running);
+  return page == ServicePage::starting ? starting : not_running;
 }
 
 std::function<std::string()> failure_page_for(std::shared_ptr<const StartupPhase> phase) {

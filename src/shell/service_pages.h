@@ -19,7 +19,7 @@ inline constexpr const char* NOT_RUNNING_DETAIL = "请在托盘菜单中选择�
 // The whole HTML document of `page`, in the look of the Shell's local content,
 // with everything it shows inside it: it is put at the Engine's address, where
 // nothing of the Shell's own origin loads.
-std::string service_page_html(ServicePage page);
+const std::string& service_page_html(ServicePage page);
 
 // Whether the start-up watch still waits for the Engine launched (or found)
 // at start-up; shared by the window's failure page and the watch.
