@@ -28,6 +28,7 @@ def parse_arguments():
     parser.add_argument('--shell', help='the Shell binary')
     parser.add_argument('--pm2', help='the pm2 command')
     parser.add_argument('--close-request', help='the program that asks an X window to close')
+    parser.add_argument('--paint-watch', help='the program that tells when an X window is first painted')
     parser.add_argument('--work', help='an empty private directory')
     parser.add_argument('--out', help='where to save the Markdown table')
     parser.add_argument('--rounds', type=int, default=5, help='start-ups per supervisor, interleaved')
@@ -118,7 +119,7 @@ def run(args):
     work = Path(args.work)
     bench = Bench(work, shutil.which('node'), args.port_wait)
     watcher = start_watcher(work)
-    supervisors = [Shell(bench, args.shell, args.close_request), Pm2(bench, args.pm2), Supervisord(bench)]
+    supervisors = [Shell(bench, args.shell, args.close_request, args.paint_watch), Pm2(bench, args.pm2), Supervisord(bench)]
     results = {supervisor.name: {} for supervisor in supervisors}
     started = []
     try:

@@ -174,8 +174,8 @@ def _together(supervisor, usage):
 
 def hidden(supervisor, seconds, settle_s=2):
     """The Shell with its window hidden: its footprint with its helpers just after the hide, and again once
-    it has let the page go; then from the show request to the Engine serving the page again. None for a
-    supervisor without a window."""
+    it has let the page go; then from the show request to the Engine serving the page again, and to the
+    page's first paint. None for a supervisor without a window."""
     if not hasattr(supervisor, 'hide_window'):
         return None
     supervisor.hide_window()
@@ -188,7 +188,11 @@ def hidden(supervisor, seconds, settle_s=2):
     time.sleep(settle_s)
     released, more_left_out = footprint(supervisor, seconds)
     released = _together(supervisor, released)
+    watch = supervisor.watch_paint()
+    time.sleep(0.5)  # the watch sees the window off screen first
     asked = supervisor.show_window()
     page = probes.wait_until(lambda: supervisor.bench.events.first_request('/', asked), 30, 0.002, 'page request')
+    painted = supervisor.painted_at(watch)
     return {'hidden': just_hidden, 'released': released, 'released_after_s': released_after,
-            'show_to_page': [page - asked], 'left_out': left_out + more_left_out}
+            'show_to_page': [page - asked], 'show_to_paint': [painted - asked] if painted else [],
+            'left_out': left_out + more_left_out}

@@ -80,6 +80,8 @@ def rows(results, footprint_s, growth_restarts):
               if h else NONE)),
         ('Show after the release → Engine has served the page\'s "/"',
          each('hidden', lambda h: times(h['show_to_page']) if h else NONE)),
+        ('Show after the release → first paint of the page',
+         each('hidden', lambda h: times(h['show_to_paint']) if h else NONE)),
         ('Stop command → port 9876 free', each('stop', times)),
         ('Start command → Engine answers /health', each('start', times)),
         (f'Supervisor RSS after 1 → {growth_restarts} restarts', grown('rss_kib')),

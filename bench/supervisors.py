@@ -129,10 +129,12 @@ class Supervisor:
 class Shell(Supervisor):
     name = 'Orvane Shell'
 
-    def __init__(self, bench, binary, close_request):
+    def __init__(self, bench, binary, close_request, paint_watch):
         self.bench = bench
         self.binary = binary
         self.close_request = close_request
+        self.paint_watch = paint_watch
+        self.window = None
         self.env = {**os.environ, **bench.engine_env, 'ORVANE_ENGINE_DIR': str(bench.engine_dir),
                     'ORVANE_RELEASE_HIDDEN_AFTER': str(RELEASE_AFTER_S),
                     # No accessibility bus on the virtual screen; WebKit's quicker first paint there.
@@ -197,8 +199,19 @@ class Shell(Supervisor):
                                  '--name', 'Orvane'], capture_output=True, text=True).stdout.split()
         if len(window) != 1:
             raise RuntimeError(f'expected one visible window of the Shell, found {window}')
-        subprocess.run([self.close_request, window[0]], check=True)
+        self.window = window[0]
+        subprocess.run([self.close_request, self.window], check=True)
         probes.wait_until(lambda: not self._window_visible(), 10, 0.05, 'the window hidden')
+
+    def watch_paint(self):
+        """Starts watching the hidden window for its first paint once shown; painted_at() tells when."""
+        return subprocess.Popen([self.paint_watch, self.window], stdout=subprocess.PIPE, text=True)
+
+    @staticmethod
+    def painted_at(watch):
+        """The time of the window's first paint, or None when it could not be told."""
+        out, _ = watch.communicate(timeout=60)
+        return float(out) if watch.returncode == 0 else None
 
     def show_window(self):
         """Chooses the tray menu's show item; gives the time of the request."""

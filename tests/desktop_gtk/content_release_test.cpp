@@ -1,6 +1,7 @@
-// A window that stays hidden lets its web content go: its web process ends,
-// and showing the window loads the page again, with the bridge, the reload and
-// the page's origin as before. A short hide keeps the page as it was.
+// A window that stays hidden lets its web content go: WebKit's web and network
+// processes end, and showing the window loads the page again, with the bridge,
+// the reload, the page's origin and its stored data as before. A short hide
+// keeps the page as it was.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -27,8 +28,11 @@ constexpr const char* ENGINE_PAGE = "http://127.0.0.1:9876/";
 constexpr const char* RELEASE_AFTER_S = "2";
 constexpr auto PAST_THE_RELEASE = 4s;
 
-// The web processes `parent` runs; /proc cuts command names at 15 bytes.
-std::vector<std::uint32_t> web_processes(pid_t parent) {
+constexpr const char* WEB_PROCESS = "WebKitWebProces";  // /proc cuts command names at 15 bytes
+constexpr const char* NETWORK_PROCESS = "WebKitNetworkPr";
+
+// The processes named `command` that `parent` runs.
+std::vector<std::uint32_t> children_named(pid_t parent, const std::string& command_name) {
   std::vector<std::uint32_t> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
@@ -37,12 +41,13 @@ std::vector<std::uint32_t> web_processes(pid_t parent) {
     const auto pid = static_cast<std::uint32_t>(std::stoul(name));
     std::string command;
     std::getline(std::ifstream(entry.path() / "comm"), command);
-    if (command == "WebKitWebProces" && test::parent_of(pid) == static_cast<std::uint32_t>(parent) &&
-        !test::has_ended(pid))
+    if (command == command_name && test::parent_of(pid) == static_cast<std::uint32_t>(parent) && !test::has_ended(pid))
       found.push_back(pid);
   }
   return found;
 }
+
+std::vector<std::uint32_t> web_processes(pid_t parent) { return children_named(parent, WEB_PROCESS); }
 
 class ContentRelease : public testing::Test {
  protected:
@@ -54,8 +59,12 @@ class ContentRelease : public testing::Test {
            wait_until([&] { return host.request("presence", "presence ") == "presence shown"; }, 15s);
   }
 
-  bool hide() { return host.request("hide", "done hide") && wait_until([&] { return !x.viewable(*window); }); }
-  bool show() { return host.request("show", "done show") && wait_until([&] { return x.viewable(*window); }); }
+  bool hide() {
+    return host.request("hide", "done hide") && wait_until([&] { return !x.viewable(*window); });
+  }
+  bool show() {
+    return host.request("show", "done show") && wait_until([&] { return x.viewable(*window); });
+  }
 
   const test::ScopedEnv release_after{"ORVANE_RELEASE_HIDDEN_AFTER", RELEASE_AFTER_S};
   test::StartedEngine engine;
@@ -65,12 +74,16 @@ class ContentRelease : public testing::Test {
   std::optional<unsigned long> window;
 };
 
-TEST_F(ContentRelease, ALongHideEndsTheWebProcessAndShowLoadsTheSamePageWithItsRulesAgain) {
+TEST_F(ContentRelease, ALongHideEndsTheWebProcessesAndShowLoadsTheSamePageWithItsRulesAndDataAgain) {
   ASSERT_TRUE(shown_with_tray());
   ASSERT_TRUE(wait_until([&] { return web_processes(host.pid()).size() == 1; })) << "no web process to begin with";
+  ASSERT_EQ(children_named(host.pid(), NETWORK_PROCESS).size(), 1u);
+  ASSERT_EQ(host.eval("localStorage.setItem('kept', 'across the release'); return 1;"), "1");
 
   ASSERT_TRUE(hide());
   EXPECT_TRUE(wait_until([&] { return web_processes(host.pid()).empty(); }, 20s)) << "the web process still runs";
+  EXPECT_TRUE(wait_until([&] { return children_named(host.pid(), NETWORK_PROCESS).empty(); }))
+      << "the network process still runs";
   EXPECT_EQ(engine.requests_for("/"), 1u);
   host.send("reload");  // an Engine restart while released: nothing to reload until the window shows
   ASSERT_TRUE(host.wait_for_line("done reload"));
@@ -79,6 +92,7 @@ TEST_F(ContentRelease, ALongHideEndsTheWebProcessAndShowLoadsTheSamePageWithItsR
   ASSERT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE, 2)) << "the page did not load again";
   EXPECT_EQ(engine.requests_for("/"), 2u);
   EXPECT_EQ(web_processes(host.pid()).size(), 1u);
+  EXPECT_EQ(host.eval("return localStorage.getItem('kept');"), "\"across the release\"");
 
   // The bridge still knows the page and refuses it, and the Shell's reload still reaches it.
   EXPECT_EQ(host.eval("try { await window.orvane.invoke('application', 'name', {}); return 'granted'; }"

@@ -144,8 +144,8 @@ void read_commands(const desktop::AppHandle& app, const desktop::WindowHandle& w
   (void)app->request_exit(0);
 }
 
-void report_loads(desktop::Window& window) {
-  WebKitWebView* view = desktop::gtk::web_view_of(window);
+// Every view the window gets, the first and those after a release.
+void report_loads(WebKitWebView* view) {
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer) {
                      if (event == WEBKIT_LOAD_FINISHED) say(std::string("loaded ") + webkit_web_view_get_uri(view));
                    }),
@@ -179,7 +179,6 @@ Status create_tray(const desktop::AppHandle& app) {
 Status set_up(const desktop::AppHandle& app) {
   const auto window = app->window(MAIN_WINDOW);
   if (!window) return Status::failure("no main window");
-  report_loads(*window);
   if (const Status tray = create_tray(app); !tray.ok()) return tray;
   if (!platform::start_detached_thread([app, window] { read_commands(app, window); }))
     return Status::failure("no thread for the commands");
@@ -242,9 +241,11 @@ int main(int argc, char** argv) {
   config.windows.front().url = argv[1];
   startup_phase = config.startup_phase;
   desktop::AppHooks hooks{.setup = set_up, .on_window_event = on_window_event, .open_links_externally = true};
-  const Status failure = desktop::gtk::run_application(
-      config, std::move(hooks),
-      {.open_url = record_open_url, .on_bridge_request = report_bridge, .on_context_menu = report_context_menu});
+  const Status failure = desktop::gtk::run_application(config, std::move(hooks),
+                                                       {.open_url = record_open_url,
+                                                        .on_bridge_request = report_bridge,
+                                                        .on_context_menu = report_context_menu,
+                                                        .on_web_view = report_loads});
   std::fprintf(stderr, "failed to run the application: %s\n", failure.error().c_str());
   return 1;
 }

@@ -40,24 +40,49 @@ bool is_quit_key(const GdkEventKey& key) {
 
 }  // namespace
 
-AppWindow::AppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event)
+AppWindow::AppWindow(const WindowConfig& config, ViewMaker make_view, GdkPixbuf* icon, EventHandler on_event)
     : label_(config.label),
       on_event_(std::move(on_event)),
+      make_view_(std::move(make_view)),
       failure_page_(config.failure_page),
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
-      view_(view),
-      release_(window_, view_, config.release_hidden_after_s) {
+      release_(
+          window_, config.release_hidden_after_s, [this] { return let_page_go(); },
+          [this](const std::string& address) { bring_page_back(address); }) {
   place(config, icon);
-  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   // On the window, which hears keys before its web view: Ctrl+Q works even in a text field.
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
-  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
-  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  put_view(make_view_());
   if (!config.url.empty()) webkit_web_view_load_uri(view_, config.url.c_str());
   gtk_widget_show_all(window_);
   gtk_window_present(GTK_WINDOW(window_));
+}
+
+void AppWindow::put_view(WebKitWebView* view) {
+  view_ = view;
+  failure_loading_ = failure_shown_ = false;
+  g_signal_connect(view_, "load-failed", G_CALLBACK(on_load_failed), this);
+  g_signal_connect(view_, "load-changed", G_CALLBACK(on_load_changed), this);
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+}
+
+// The view goes, and with it the last hold on its web context: WebKit's web
+// and network processes end.
+std::string AppWindow::let_page_go() {
+  const gchar* address = webkit_web_view_get_uri(view_);
+  if (address == nullptr || *address == '\0') return {};  // nothing loaded, nothing to bring back
+  std::string kept = address;
+  gtk_widget_destroy(GTK_WIDGET(std::exchange(view_, nullptr)));
+  return kept;
+}
+
+// A failure page stood at the address that failed: this asks for it again.
+void AppWindow::bring_page_back(const std::string& address) {
+  put_view(make_view_());
+  gtk_widget_show(GTK_WIDGET(view_));
+  webkit_web_view_load_uri(view_, address.c_str());
 }
 
 void AppWindow::place(const WindowConfig& config, GdkPixbuf* icon) {

@@ -16,11 +16,15 @@ namespace orvane::desktop::gtk {
 class AppWindow final : public Window {
  public:
   using EventHandler = std::function<void(Window&, WindowEvent&)>;
+  // A new web view for this window, floating as GTK widgets come.
+  using ViewMaker = std::function<WebKitWebView*()>;
 
-  // Builds the window around `view` (taking it over), shows it in front and
-  // starts loading `config.url`; a long hide lets the page go (ContentRelease). Event-loop thread only; the object must stay
-  // where it is built, as the window's signals point to it.
-  AppWindow(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon, EventHandler on_event);
+  // Builds the window around a view of `make_view`, shows it in front and
+  // starts loading `config.url`. A long hide lets the view go with its
+  // processes (ContentRelease); the show after it makes a new one at the same
+  // address. Event-loop thread only; the object must stay where it is built,
+  // as the window's signals point to it.
+  AppWindow(const WindowConfig& config, ViewMaker make_view, GdkPixbuf* icon, EventHandler on_event);
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;
 
@@ -36,7 +40,7 @@ class AppWindow final : public Window {
   // anywhere), hiding minimises instead; `reachable` tells whether one is.
   void hide_only_while(std::function<bool()> reachable) { reachable_ = std::move(reachable); }
 
-  // The web view; event-loop thread only, null once the window is gone.
+  // The web view; event-loop thread only, null while released and once the window is gone.
   WebKitWebView* web_view() const { return view_; }
   // Destroys the window for good; event-loop thread only.
   void close();
@@ -46,6 +50,9 @@ class AppWindow final : public Window {
   // Runs `action` on the event-loop thread while the window exists.
   Status act(const Action& action);
   void place(const WindowConfig& config, GdkPixbuf* icon);
+  void put_view(WebKitWebView* view);
+  std::string let_page_go();
+  void bring_page_back(const std::string& address);
   static gboolean on_delete(GtkWidget* widget, GdkEvent* event, gpointer self);
   static gboolean on_key_press(GtkWidget* widget, GdkEventKey* event, gpointer self);
   static void on_destroy(GtkWidget* widget, gpointer self);
@@ -55,6 +62,7 @@ class AppWindow final : public Window {
 
   const std::string label_;
   const EventHandler on_event_;
+  const ViewMaker make_view_;
   std::function<bool()> reachable_;
   const std::function<std::string()> failure_page_;
   std::string failed_address_;    // the address of the last failure page put up
@@ -62,7 +70,7 @@ class AppWindow final : public Window {
   bool failure_shown_ = false;    // the page on screen is a failure page
   GtkWidget* window_ = nullptr;
   WebKitWebView* view_ = nullptr;
-  ContentRelease release_;  // after the window and view it watches
+  ContentRelease release_;  // after the window it watches
 };
 
 }  // namespace orvane::desktop::gtk

@@ -1,19 +1,24 @@
 // Lets a window's web content go once the window has stayed hidden for a
-// while, so that its web process ends, and loads the page again on show.
+// while, so that its processes end, and brings the page back on show.
 #pragma once
 
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 namespace orvane::desktop::gtk {
 
 class ContentRelease {
  public:
-  // Watches `window` hide and show for `view`; `after_s` 0 never releases.
-  // Event-loop thread only; the object must stay where it is built.
-  ContentRelease(GtkWidget* window, WebKitWebView* view, int after_s);
+  // Gives up the window's page; says where it was, or "" when nothing was loaded (then nothing is let go).
+  using LetGo = std::function<std::string()>;
+  // Loads the page again at the address it had.
+  using BringBack = std::function<void(const std::string& address)>;
+
+  // Watches `window` hide and show; `after_s` 0 never releases. Event-loop
+  // thread only; the object must stay where it is built.
+  ContentRelease(GtkWidget* window, int after_s, LetGo let_go, BringBack bring_back);
   ~ContentRelease();
   ContentRelease(const ContentRelease&) = delete;
   ContentRelease& operator=(const ContentRelease&) = delete;
@@ -28,11 +33,11 @@ class ContentRelease {
   static void on_show(GtkWidget* window, gpointer self);
   static gboolean on_due(gpointer self);
   void cancel_timer();
-  void release();
 
   GtkWidget* window_;
-  WebKitWebView* view_;
   const int after_s_;
+  const LetGo let_go_;
+  const BringBack bring_back_;
   guint timer_ = 0;
   std::string address_;  // where the released page was
 };

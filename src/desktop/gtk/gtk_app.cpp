@@ -10,12 +10,10 @@
 #include "desktop/gtk/app_window.h"
 #include "desktop/gtk/gtk_backend.h"
 #include "desktop/gtk/icon_image.h"
-#include "desktop/gtk/local_scheme.h"
-#include "desktop/gtk/navigation_guard.h"
-#include "desktop/gtk/page_bridge.h"
 #include "desktop/gtk/system_services.h"
 #include "desktop/gtk/tray/notify_icon.h"
 #include "desktop/gtk/ui_thread.h"
+#include "desktop/gtk/web_view_factory.h"
 #include "platform/diagnostics.h"
 
 namespace orvane::desktop {
@@ -100,15 +98,11 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   }
 
   // Opens one window of the table; event-loop thread only.
-  Status open_window(const WindowConfig& config, WebKitWebView* view, GdkPixbuf* icon,
+  Status open_window(const WindowConfig& config, AppWindow::ViewMaker make_view, GdkPixbuf* icon,
                      const decltype(AppHooks::on_window_event)& on_event) {
-    if (window(config.label)) {
-      g_object_ref_sink(view);
-      g_object_unref(view);
-      return Status::failure("two windows are labelled \"" + config.label + "\"");
-    }
+    if (window(config.label)) return Status::failure("two windows are labelled \"" + config.label + "\"");
     // Built outside the lock: its signals may reach handlers that look windows up.
-    auto opened = std::make_shared<AppWindow>(config, view, icon, window_handler(on_event));
+    auto opened = std::make_shared<AppWindow>(config, std::move(make_view), icon, window_handler(on_event));
     // A hidden window with no tray icon to bring it back would be lost to the user.
     opened->hide_only_while([self = weak_from_this()] {
       const auto app = self.lock();
@@ -174,9 +168,7 @@ struct Startup {
   const AppConfig& config;
   AppHooks hooks;
   std::shared_ptr<GtkApp> app;
-  std::shared_ptr<BridgeWorker> bridge;
-  WebKitWebContext* context;
-  ContextMenuObserver on_context_menu;
+  std::shared_ptr<WebViewFactory> views;
 };
 
 [[noreturn]] void end_process(int code) {
@@ -193,34 +185,12 @@ struct Startup {
   end_process(EXIT_FAILURE);
 }
 
-WebKitWebView* new_web_view(WebKitWebContext* context) {
-  WebKitUserContentManager* manager = webkit_user_content_manager_new();
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
-  g_object_unref(manager);
-  return view;
-}
-
-// The window's page stays on its own origin and the local content; links
-// elsewhere open externally only where the application asked for that.
-void guard_window_page(WebKitWebView* view, const WindowConfig& window, const Startup& startup) {
-  const AppConfig& config = startup.config;
-  NavigationRule rule(window.url, config.local_content.scheme,
-                      startup.hooks.open_links_externally ? config.grants.url_scope : std::vector<std::string>{});
-  guard_navigation(view, std::move(rule),
-                   [bridge = startup.bridge](std::string address) { bridge->open_externally(std::move(address)); });
-}
-
 Status open_windows(Startup& startup) {
   GdkPixbuf* icon = pixbuf_from_icon(startup.config.window_icon);
   Status result = Status::success();
   for (const auto& config : startup.config.windows) {
-    WebKitWebView* view = new_web_view(startup.context);
-    trim_context_menus(view, startup.on_context_menu);
-    install_page_bridge(view, config.label, startup.bridge, startup.hooks.open_links_externally);
-    // Before the window's own error page: see guard_navigation.
-    guard_window_page(view, config, startup);
-    result = startup.app->open_window(config, view, icon, startup.hooks.on_window_event);
+    auto make_view = [views = startup.views, &config] { return views->make(config); };
+    result = startup.app->open_window(config, make_view, icon, startup.hooks.on_window_event);
     if (!result.ok()) break;
   }
   if (icon != nullptr) g_object_unref(icon);
@@ -271,18 +241,19 @@ bridge::Services services_for(const BackendOptions& options) {
 Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions options) {
   quiet_memory_monitor();  // before the toolkit starts threads that may read the environment
   if (const Status started = start_toolkit(config.identity); !started.ok()) return started;
-  WebKitWebContext* context = webkit_web_context_get_default();
-  if (context == nullptr) return Status::failure("WebKitGTK cannot start: it has no web context");
-  if (const Status served = serve_local_content(context, config.local_content); !served.ok()) return served;
+  auto views = std::make_shared<WebViewFactory>(
+      config, WebViewParts{.bridge = std::make_shared<BridgeWorker>(config, services_for(options),
+                                                                    std::move(options.on_bridge_request)),
+                           .open_links_externally = hooks.open_links_externally,
+                           .on_context_menu = std::move(options.on_context_menu),
+                           .on_view = std::move(options.on_web_view)});
+  if (const Status started = views->start(); !started.ok()) return started;
   if (const Status bound = bind_ui_thread(); !bound.ok()) return bound;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  Startup startup{
-      .config = config,
-      .hooks = std::move(hooks),
-      .app = std::make_shared<GtkApp>(loop, config.identity.product_name),
-      .bridge = std::make_shared<BridgeWorker>(config, services_for(options), std::move(options.on_bridge_request)),
-      .context = context,
-      .on_context_menu = std::move(options.on_context_menu)};
+  Startup startup{.config = config,
+                  .hooks = std::move(hooks),
+                  .app = std::make_shared<GtkApp>(loop, config.identity.product_name),
+                  .views = std::move(views)};
   g_idle_add(start, &startup);
   g_main_loop_run(loop);
   end_ui_thread();

@@ -20,6 +20,8 @@ struct BackendOptions {
   BridgeObserver on_bridge_request = {};
   // Told of every context menu about to open, as the user would see it.
   ContextMenuObserver on_context_menu = {};
+  // Told of every web view made for a window, before its first load.
+  std::function<void(WebKitWebView* view)> on_web_view = {};
 };
 
 // run_application with the options above.

@@ -1,0 +1,61 @@
+#include "desktop/gtk/web_view_factory.h"
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "desktop/gtk/local_scheme.h"
+#include "desktop/gtk/navigation_guard.h"
+#include "desktop/gtk/page_bridge.h"
+
+namespace orvane::desktop::gtk {
+
+WebViewFactory::WebViewFactory(const AppConfig& config, WebViewParts parts)
+    : config_(config), parts_(std::move(parts)) {}
+
+WebViewFactory::~WebViewFactory() {
+  if (first_ != nullptr) g_object_unref(first_);
+  if (context_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(context_), reinterpret_cast<gpointer*>(&context_));
+}
+
+Status WebViewFactory::start() {
+  first_ = webkit_web_context_new();
+  if (first_ == nullptr) return Status::failure("WebKitGTK cannot start: it has no web context");
+  if (const Status served = serve_local_content(first_, config_.local_content); !served.ok()) return served;
+  context_ = first_;
+  g_object_add_weak_pointer(G_OBJECT(context_), reinterpret_cast<gpointer*>(&context_));
+  return Status::success();
+}
+
+WebKitWebContext* WebViewFactory::context() {
+  if (first_ != nullptr) return std::exchange(first_, nullptr);
+  if (context_ != nullptr) return WEBKIT_WEB_CONTEXT(g_object_ref(context_));
+  // start() served this very content once already, so serving it again cannot fail.
+  auto* context = webkit_web_context_new();
+  (void)serve_local_content(context, config_.local_content);
+  context_ = context;
+  g_object_add_weak_pointer(G_OBJECT(context_), reinterpret_cast<gpointer*>(&context_));
+  return context;
+}
+
+WebKitWebView* WebViewFactory::make(const WindowConfig& window) {
+  WebKitWebContext* context = this->context();
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
+  g_object_unref(manager);
+  g_object_unref(context);  // the view holds it now
+  trim_context_menus(view, parts_.on_context_menu);
+  install_page_bridge(view, window.label, parts_.bridge, parts_.open_links_externally);
+  // The page stays on its own origin and the local content; links elsewhere
+  // open externally only where the application asked for that. Before the
+  // window's own error page: see guard_navigation.
+  NavigationRule rule(window.url, config_.local_content.scheme,
+                      parts_.open_links_externally ? config_.grants.url_scope : std::vector<std::string>{});
+  guard_navigation(view, std::move(rule),
+                   [bridge = parts_.bridge](std::string address) { bridge->open_externally(std::move(address)); });
+  if (parts_.on_view) parts_.on_view(view);
+  return view;
+}
+
+}  // namespace orvane::desktop::gtk
