@@ -137,8 +137,8 @@ class Shell(Supervisor):
         self.window = None
         self.env = {**os.environ, **bench.engine_env, 'ORVANE_ENGINE_DIR': str(bench.engine_dir),
                     'ORVANE_RELEASE_HIDDEN_AFTER': str(RELEASE_AFTER_S),
-                    # No accessibility bus on the virtual screen; WebKit's quicker first paint there.
-                    'NO_AT_BRIDGE': '1', 'WEBKIT_DISABLE_COMPOSITING_MODE': '1'}
+                    # No accessibility bus on the virtual screen.
+                    'NO_AT_BRIDGE': '1'}
         self.process = None
         self.lines = []
         self.menu_ids = {}

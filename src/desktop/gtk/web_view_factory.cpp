@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/gtk/graphics.h"
 #include "desktop/gtk/local_scheme.h"
 #include "desktop/gtk/navigation_guard.h"
 #include "desktop/gtk/page_bridge.h"
@@ -45,6 +46,7 @@ WebKitWebView* WebViewFactory::make(const WindowConfig& window) {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
   g_object_unref(manager);
   g_object_unref(context);  // the view holds it now
+  choose_compositing(view);
   trim_context_menus(view, parts_.on_context_menu);
   install_page_bridge(view, window.label, parts_.bridge, parts_.open_links_externally);
   // The page stays on its own origin and the local content; links elsewhere

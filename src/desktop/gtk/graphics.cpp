@@ -1,0 +1,20 @@
+#include "desktop/gtk/graphics.h"
+
+#include <string>
+
+namespace orvane::desktop::gtk {
+
+bool has_render_node(const std::filesystem::path& dri) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dri, error))
+    if (entry.path().filename().string().starts_with("renderD")) return true;
+  return false;
+}
+
+void choose_compositing(WebKitWebView* view, const std::filesystem::path& dri) {
+  if (has_render_node(dri)) return;
+  webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+}
+
+}  // namespace orvane::desktop::gtk
