@@ -119,7 +119,8 @@ def run(args):
     work = Path(args.work)
     bench = Bench(work, shutil.which('node'), args.port_wait)
     watcher = start_watcher(work)
-    supervisors = [Shell(bench, args.shell, args.close_request, args.paint_watch), Pm2(bench, args.pm2), Supervisord(bench)]
+    supervisors = [Shell(bench, args.shell, args.close_request, args.paint_watch), Pm2(bench, args.pm2),
+                   Supervisord(bench)]
     results = {supervisor.name: {} for supervisor in supervisors}
     started = []
     try:

@@ -11,8 +11,7 @@ bool has_render_node(const std::filesystem::path& dri) {
   return false;
 }
 
-void choose_compositing(WebKitWebView* view, const std::filesystem::path& dri) {
-  if (has_render_node(dri)) return;
+void draw_without_compositing(WebKitWebView* view) {
   webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                    WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 }

@@ -10,10 +10,10 @@ namespace orvane::desktop::gtk {
 // Whether `dri` (normally /dev/dri) offers a GPU render node (renderD*).
 bool has_render_node(const std::filesystem::path& dri);
 
-// Without a render node, WebKit's accelerated compositing runs on software GL:
-// on a virtual screen that meant five times the wake-ups of the shown page,
-// 90 MiB more for its process and a slower first paint than drawing without
-// it. There the view draws without it; with a GPU, WebKit's default stays.
-void choose_compositing(WebKitWebView* view, const std::filesystem::path& dri = "/dev/dri");
+// For a machine without a render node, where WebKit's accelerated compositing
+// runs on software GL: on a virtual screen that meant five times the wake-ups
+// of the shown page, 90 MiB more for its process and a slower first paint
+// than drawing without it. With a GPU, WebKit's default stays.
+void draw_without_compositing(WebKitWebView* view);
 
 }  // namespace orvane::desktop::gtk

@@ -12,7 +12,7 @@
 namespace orvane::desktop::gtk {
 
 WebViewFactory::WebViewFactory(const AppConfig& config, WebViewParts parts)
-    : config_(config), parts_(std::move(parts)) {}
+    : config_(config), parts_(std::move(parts)), gpu_(has_render_node("/dev/dri")) {}
 
 WebViewFactory::~WebViewFactory() {
   if (first_ != nullptr) g_object_unref(first_);
@@ -20,23 +20,23 @@ WebViewFactory::~WebViewFactory() {
 }
 
 Status WebViewFactory::start() {
-  first_ = webkit_web_context_new();
-  if (first_ == nullptr) return Status::failure("WebKitGTK cannot start: it has no web context");
-  if (const Status served = serve_local_content(first_, config_.local_content); !served.ok()) return served;
-  context_ = first_;
-  g_object_add_weak_pointer(G_OBJECT(context_), reinterpret_cast<gpointer*>(&context_));
-  return Status::success();
+  first_ = new_context();
+  return serve_local_content(first_, config_.local_content);
 }
 
 WebKitWebContext* WebViewFactory::context() {
   if (first_ != nullptr) return std::exchange(first_, nullptr);
   if (context_ != nullptr) return WEBKIT_WEB_CONTEXT(g_object_ref(context_));
+  WebKitWebContext* context = new_context();
   // start() served this very content once already, so serving it again cannot fail.
-  auto* context = webkit_web_context_new();
   (void)serve_local_content(context, config_.local_content);
-  context_ = context;
-  g_object_add_weak_pointer(G_OBJECT(context_), reinterpret_cast<gpointer*>(&context_));
   return context;
+}
+
+WebKitWebContext* WebViewFactory::new_context() {
+  context_ = webkit_web_context_new();
+  g_object_add_weak_pointer(G_OBJECT(context_), reinterpret_cast<gpointer*>(&context_));
+  return context_;
 }
 
 WebKitWebView* WebViewFactory::make(const WindowConfig& window) {
@@ -46,7 +46,7 @@ WebKitWebView* WebViewFactory::make(const WindowConfig& window) {
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", manager, nullptr));
   g_object_unref(manager);
   g_object_unref(context);  // the view holds it now
-  choose_compositing(view);
+  if (!gpu_) draw_without_compositing(view);
   trim_context_menus(view, parts_.on_context_menu);
   install_page_bridge(view, window.label, parts_.bridge, parts_.open_links_externally);
   // The page stays on its own origin and the local content; links elsewhere

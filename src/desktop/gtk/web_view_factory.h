@@ -43,9 +43,12 @@ class WebViewFactory {
  private:
   // The shared context with a reference for the caller.
   WebKitWebContext* context();
+  // A context of its own, watched through context_; the caller holds it.
+  WebKitWebContext* new_context();
 
   const AppConfig& config_;
   const WebViewParts parts_;
+  const bool gpu_;                       // a render node, looked for once
   WebKitWebContext* context_ = nullptr;  // weak: the views hold it
   WebKitWebContext* first_ = nullptr;    // strong, from start() until the first view takes over
 };
