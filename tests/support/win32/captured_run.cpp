@@ -30,12 +30,18 @@ CapturedRun run_capturing_errors(const std::filesystem::path& program, std::chro
   UniqueHandle errors_write(write);
   const UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, 0, nullptr));
-  auto launched = platform::win32::launch({.executable = program,
-                                           .program = program,
-                                           .arguments = {},
-                                           .working_directory = {},
-                                           .standard_handles = {nul.get(), nul.get(), errors_write.get()}});
-  if (!launched) return {};
+  const platform::win32::LaunchRequest request{.executable = program,
+                                               .program = program,
+                                               .arguments = {},
+                                               .working_directory = {},
+                                               .standard_handles = {nul.get(), nul.get(), errors_write.get()}};
+  auto launched = platform::win32::launch(request);
+  if (!launched) launched = platform::win32::launch(request);
+  if (!launched) {
+    CapturedRun failed;
+    failed.start_failure = launched.error().describe();
+    return failed;
+  }
   const UniqueHandle& child = launched->process;
   errors_write.reset();  // only the child holds the writing end now
   std::string captured;

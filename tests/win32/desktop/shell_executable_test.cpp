@@ -46,7 +46,7 @@ class ShellExecutable : public testing::Test {
 };
 
 void expect_fatal_advice(const test::CapturedRun& run, const std::string& cause) {
-  ASSERT_TRUE(run.exit_code) << "Orvane.exe did not end";
+  ASSERT_TRUE(run.exit_code) << (run.start_failure.empty() ? "Orvane.exe did not end" : run.start_failure);
   EXPECT_NE(*run.exit_code, 0u);
   EXPECT_EQ(run.standard_error.rfind(
                 "setup failed: cannot create the window \"main\": " + std::string(INSTALL_RUNTIME_ADVICE), 0),
