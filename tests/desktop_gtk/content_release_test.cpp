@@ -31,7 +31,7 @@ constexpr auto PAST_THE_RELEASE = 4s;
 constexpr const char* WEB_PROCESS = "WebKitWebProces";  // /proc cuts command names at 15 bytes
 constexpr const char* NETWORK_PROCESS = "WebKitNetworkPr";
 
-// The processes named `command` that `parent` runs.
+// The processes named `command_name` that `parent` runs.
 std::vector<std::uint32_t> children_named(pid_t parent, const std::string& command_name) {
   std::vector<std::uint32_t> found;
   std::error_code error;
