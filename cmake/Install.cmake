@@ -22,12 +22,13 @@ if(WIN32)
   return()
 endif()
 
-# Linux: the Shell and the Engine side by side in lib/orvane (the search starts
-# from the real executable, so the bin/ link does not count), a command link in
-# bin/, the icons, the desktop entry, the AppStream metadata and the manual page.
+# Linux: the Shell, its Engine keeper and the Engine side by side in lib/orvane
+# (the search starts from the real executable, so the bin/ link does not count), a
+# command link in bin/, the icons, the desktop entry, the AppStream metadata and
+# the manual page.
 set(ORVANE_INSTALL_DIR lib/orvane)
 
-install(TARGETS orvane RUNTIME DESTINATION ${ORVANE_INSTALL_DIR})
+install(TARGETS orvane orvane_keeper RUNTIME DESTINATION ${ORVANE_INSTALL_DIR})
 orvane_install_engine(${ORVANE_INSTALL_DIR}/resources/engine)
 
 set(generated "${CMAKE_CURRENT_BINARY_DIR}/install-files")

@@ -9,22 +9,22 @@
 
 namespace orvane {
 
-std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context) {
+std::optional<platform::WatchedProcess> spawn_engine(const EngineContext& context) {
   const auto paths = resolve_launch_paths(context);
   if (!paths) return std::nullopt;
   // Every launch joins the group of its Engine directory, so that a stop ends
   // all it started, even processes that left its tree.
-  auto child = platform::spawn_process({.program = paths->node,
-                                        .arguments = {ENGINE_SCRIPT},
-                                        .working_directory = paths->engine_dir,
-                                        .group = engine_group(*paths)});
-  if (!child) {
-    log_line("[shell] engine spawn failed: ", child.error().describe());
+  auto engine = platform::spawn_kept_process({.program = paths->node,
+                                              .arguments = {ENGINE_SCRIPT},
+                                              .working_directory = paths->engine_dir,
+                                              .group = engine_group(*paths)});
+  if (!engine) {
+    log_line("[shell] engine spawn failed: ", engine.error().describe());
     return std::nullopt;
   }
-  log_line("[shell] engine spawned pid=", child->pid(), " node=", platform::path_text(paths->node),
+  log_line("[shell] engine spawned pid=", engine->pid(), " node=", platform::path_text(paths->node),
            " dir=", platform::path_text(paths->engine_dir));
-  return std::move(*child);
+  return std::move(*engine);
 }
 
 bool spawn_managed_engine(const EngineContext& context, EngineState& state) {
@@ -68,7 +68,7 @@ void stop_engine(const EngineContext& context, EngineState& state) {
   } else {
     log_line("[svc] stop: 未发现运行中的引擎");
   }
-  (void)state.take();
+  state.clear();
 }
 
 }  // namespace orvane

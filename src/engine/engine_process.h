@@ -6,13 +6,14 @@
 
 #include "engine/engine_context.h"
 #include "engine/engine_state.h"
-#include "platform/process.h"
+#include "platform/watched_process.h"
 
 namespace orvane {
 
-// Starts `node orvane-engine.mjs` in the Engine directory and logs the outcome;
-// nothing when no Engine directory is found or the start failed.
-std::optional<platform::ChildProcess> spawn_engine(const EngineContext& context);
+// Starts `node orvane-engine.mjs` in the Engine directory, kept so that any
+// later Shell learns how it ends, and logs the outcome; nothing when no
+// Engine directory is found or the start failed.
+std::optional<platform::WatchedProcess> spawn_engine(const EngineContext& context);
 
 // Starts the Engine and stores it as the managed child; on failure the slot is
 // left as it was. Launches nothing while the managed child runs or another

@@ -12,8 +12,12 @@ namespace {
 
 // The port as last seen while nothing was supervised.
 struct IdleWatch {
-  int polls = 0;                  // polls since the watch went idle or last connected
-  std::optional<bool> listening;  // the last connect's answer
+  platform::Clock::time_point next_check;  // one interval after the watch went idle or last connected
+  std::optional<bool> listening;           // the last connect's answer
+
+  void restart(platform::Clock& clock) {
+    *this = {.next_check = clock.now() + IDLE_PORT_CHECK_INTERVAL, .listening = {}};
+  }
 };
 
 void notify(const EngineObserver& on_event, EngineEvent event) {
@@ -60,12 +64,12 @@ void on_engine_end(const EngineContext& context, EngineState& state, const Engin
 // The first connect comes one interval after the watch went idle.
 void check_port_when_due(const EngineContext& context, EngineState& state, IdleWatch& idle,
                          const EngineObserver& on_event) {
-  if (++idle.polls < IDLE_PORT_CHECK_POLLS) return;
-  idle.polls = 0;
+  if (context.clock.now() < idle.next_check) return;
+  idle.next_check = context.clock.now() + IDLE_PORT_CHECK_INTERVAL;
   const bool listening = port_in_use(context.port);
   if (idle.listening == listening) return;
   idle.listening = listening;
-  if (listening && adopt_port_owner(context, state)) idle = {};
+  if (listening && adopt_port_owner(context, state)) idle.restart(context.clock);
   notify(on_event, EngineEvent::port_changed);
 }
 
@@ -75,17 +79,19 @@ void monitor_engine(const EngineContext& context, EngineState& state, const Upda
                     const EngineObserver& on_event, const EngineEndObserver& on_end) {
   const Observers observers{.on_event = on_event, .on_end = on_end};
   IdleWatch idle;
+  idle.restart(context.clock);
   for (;;) {
-    context.clock.sleep_for(MONITOR_POLL_INTERVAL);
+    // Woken by the Engine's end itself: an exit is acted on at once.
+    state.wait_for_change(context.clock, MONITOR_POLL_INTERVAL);
     if (state.shutting_down) return;
     if (const auto end = state.take_end()) {
-      idle = {};
+      idle.restart(context.clock);
       on_engine_end(context, state, *end, on_update_exit, observers);
       if (state.shutting_down) return;
       continue;
     }
     if (state.watching())
-      idle = {};
+      idle.restart(context.clock);
     else
       check_port_when_due(context, state, idle, on_event);
   }

@@ -9,10 +9,10 @@
 
 namespace orvane {
 
+// The longest the monitor waits before it looks at the quit flag again.
 inline constexpr std::chrono::milliseconds MONITOR_POLL_INTERVAL{700};
-// While nothing is supervised, the port is connected to every third poll: about every 2 s.
-inline constexpr int IDLE_PORT_CHECK_POLLS = 3;
-inline constexpr auto IDLE_PORT_CHECK_INTERVAL = MONITOR_POLL_INTERVAL * IDLE_PORT_CHECK_POLLS;
+// While nothing is supervised, the port is connected to about every 2 s.
+inline constexpr auto IDLE_PORT_CHECK_INTERVAL = MONITOR_POLL_INTERVAL * 3;
 inline constexpr const char* REUSED_ENGINE_ENDED_LINE = "[shell] reused engine ended, code unknown";
 
 // What the monitor runs when the Engine asks for an update (exit code 95);
@@ -33,11 +33,12 @@ using EngineObserver = std::function<void(EngineEvent event)>;
 // monitor acts on the end; the monitor waits for it.
 using EngineEndObserver = std::function<void(const EngineEnd& end)>;
 
-// Polls the supervised Engine every 700 ms until `shutting_down` is set: exit
-// code 99 relaunches it, 95 runs `on_update_exit`, any other leaves it down;
-// an adopted Engine whose code is unknown is left down. While nothing is
-// supervised, connects to the port about every 2 s and adopts our Engine there.
-// After a quit, no end reaches the observers.
+// Watches the supervised Engine until `shutting_down` is set, waking as it
+// ends and at least every 700 ms to look at the flag: exit code 99 relaunches
+// it, 95 runs `on_update_exit`, any other leaves it down; an adopted Engine
+// whose code is unknown is left down. While nothing is supervised, connects
+// to the port about every 2 s and adopts our Engine there. After a quit, no
+// end reaches the observers.
 void monitor_engine(const EngineContext& context, EngineState& state, const UpdateExitHandler& on_update_exit,
                     const EngineObserver& on_event = {}, const EngineEndObserver& on_end = {});
 

@@ -1,6 +1,5 @@
 #include "platform/clock.h"
 
-#include <atomic>
 #include <thread>
 
 namespace orvane::platform {
@@ -10,15 +9,16 @@ class SystemClock final : public Clock {
  public:
   time_point now() override { return std::chrono::steady_clock::now(); }
   void sleep_for(std::chrono::milliseconds duration) override { std::this_thread::sleep_for(duration); }
+  bool wait_for_any(std::span<const WaitHandle> handles, std::chrono::milliseconds timeout) override {
+    return platform::wait_for_any(handles, timeout);
+  }
 };
-
-SystemClock system_clock;
-std::atomic<Clock*> current{&system_clock};
 
 }  // namespace
 
-Clock& clock() { return *current.load(); }
-
-Clock* set_clock(Clock* replacement) { return current.exchange(replacement ? replacement : &system_clock); }
+Clock& clock() {
+  static SystemClock system_clock;
+  return system_clock;
+}
 
 }  // namespace orvane::platform

@@ -1,7 +1,11 @@
-// Time, behind a clock that tests can replace to run long waits in virtual time.
+// Time, and the waits measured against it, behind a clock that tests can
+// replace to run long waits in virtual time.
 #pragma once
 
 #include <chrono>
+#include <span>
+
+#include "platform/wait.h"
 
 namespace orvane::platform {
 
@@ -12,15 +16,12 @@ class Clock {
   virtual ~Clock() = default;
   virtual time_point now() = 0;  // monotonic
   virtual void sleep_for(std::chrono::milliseconds duration) = 0;
+  // Blocks until one of `handles` is signalled or `timeout` has passed, as
+  // platform::wait_for_any does; true when one was.
+  virtual bool wait_for_any(std::span<const WaitHandle> handles, std::chrono::milliseconds timeout) = 0;
 };
 
-// The clock in use: the system's monotonic clock unless a test installed another.
+// The system's monotonic clock.
 Clock& clock();
-
-// Installs `replacement` for the whole process (nullptr: the system clock)
-// and gives the clock it replaced.
-Clock* set_clock(Clock* replacement);
-
-inline void sleep_for(std::chrono::milliseconds duration) { clock().sleep_for(duration); }
 
 }  // namespace orvane::platform

@@ -28,11 +28,11 @@ bool wait_until_healthy(const EngineContext& context) {
   }
 }
 
-// The lock stays held across the kill so that no service command can store
-// or stop a child while the new Engine's tree is being killed.
+// Killed outside the lock, as every kill is. The monitor runs this swap, so
+// no end of it is seen: the slot lets go of the killed Engine at once.
 void kill_new_engine(EngineState& state) {
-  state.kill_while_held(kill_process_tree);
-  (void)state.take();
+  if (const auto pid = state.child_pid()) kill_process_tree(*pid);
+  state.clear();
 }
 
 void roll_back_after_timeout(const EngineContext& context, EngineState& state) {

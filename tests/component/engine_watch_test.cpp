@@ -137,7 +137,8 @@ TEST_F(EngineWatch, AChildInTheSlotIsNotReplacedByAnAdoption) {
   EXPECT_EQ(state.child_pid(), child);
 }
 
-// Only the parent learns a process's exit code on Linux: whatever the code,
+// Only the parent learns a process's exit code on Linux, and nothing of ours
+// started this one (it was started by hand): whatever the code,
 // the end is reported as unknown, and nothing is started or swapped.
 struct OutsiderEnd {
   const char* name;
@@ -174,6 +175,63 @@ INSTANTIATE_TEST_SUITE_P(
                     OutsiderEnd{"update_request_95", R"([{"reply":"healthy","exit_code":95,"exit_after_ms":1500}])",
                                 false},
                     OutsiderEnd{"sigkill", R"([{"reply":"healthy"}])", true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// An Engine that an earlier Shell started is kept by its keeper, which tells
+// any later Shell how it ended: a restart or an update it asks for is carried
+// out as for our own child, with the same lines.
+struct KeptEnd {
+  const char* name;
+  const char* launches;
+  int code;
+  bool relaunched;
+  int update_exits;
+};
+
+class AnEngineKeptByAnEarlierShellEnds : public EngineWatch, public testing::WithParamInterface<KeptEnd> {
+ protected:
+  // Starts the Engine as an earlier Shell did, which has quit since: its hold is never asked.
+  void start_kept_by_earlier_shell() {
+    auto kept = platform::spawn_kept_process(
+        {.program = "node", .arguments = {ENGINE_SCRIPT}, .working_directory = fixture_->dir()});
+    ASSERT_TRUE(kept) << kept.error().describe();
+    earlier_shell_.emplace(std::move(*kept));
+    ASSERT_TRUE(fixture_->wait_for("ready", 1));
+  }
+
+  std::optional<platform::WatchedProcess> earlier_shell_;
+};
+
+TEST_P(AnEngineKeptByAnEarlierShellEnds, AsIfWeHadStartedIt) {
+  const auto& param = GetParam();
+  auto& fixture = engine(param.launches);
+  ASSERT_NO_FATAL_FAILURE(start_kept_by_earlier_shell());
+  ASSERT_TRUE(adopt_port_owner(context(), state));
+  CapturedLog log;
+  ObservedMonitor monitor(context(), state);
+
+  ASSERT_TRUE(wait_until([&] { return monitor.saw(EngineEvent::ended); }, 10s));
+  std::vector<std::string> expected{"[shell] engine exited code=" + std::to_string(param.code)};
+  if (param.relaunched) {
+    ASSERT_TRUE(wait_until([&] { return monitor.saw(EngineEvent::relaunched); }));
+    ASSERT_TRUE(fixture.wait_for("start", 2));
+    expected.push_back("[shell] exit 99 -> restart engine");
+    expected.push_back("[shell] engine spawned pid=" + std::to_string(fixture.launch_pid(1)) + " ");
+  }
+  const auto lines = log.lines();
+  ASSERT_EQ(lines.size(), expected.size()) << testing::PrintToString(lines);
+  for (std::size_t i = 0; i < expected.size(); ++i) EXPECT_TRUE(lines[i].starts_with(expected[i])) << lines[i];
+  EXPECT_EQ(monitor.update_exits(), param.update_exits);
+  EXPECT_EQ(fixture.events("start").size(), param.relaunched ? 2u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, AnEngineKeptByAnEarlierShellEnds,
+    testing::Values(
+        KeptEnd{"restart_request_99", R"([{"reply":"healthy","exit_code":99,"exit_after_ms":300},{"reply":"healthy"}])",
+                99, true, 0},
+        KeptEnd{"update_request_95", R"([{"reply":"healthy","exit_code":95,"exit_after_ms":300}])", 95, false, 1},
+        KeptEnd{"crash_1", R"([{"reply":"healthy","exit_code":1,"exit_after_ms":300}])", 1, false, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineWatch, AManagedEngineKilledIsReportedToTheObserver) {

@@ -154,11 +154,34 @@ TEST_F(Lifecycle, AKilledEngineReportsTheSignalAsCode) {
   EXPECT_EQ(log.count("[shell] engine exited code=137"), 1u);
 }
 
-TEST_F(Lifecycle, QuitFlagStopsTheMonitor) {
+// The monitor waits on the Engine itself, but never longer than a poll
+// interval before it looks at the quit flag again.
+TEST_F(Lifecycle, QuitFlagStopsTheMonitorWhileItWatchesAnEngine) {
+  auto& engine = use_engine(R"([{"reply":"none"}])");
+  spawn_managed_engine(context(), state);
+  ASSERT_TRUE(engine.wait_for("ready", 1));
   MonitorThread monitor(context(), state);
   ASSERT_TRUE(wait_until([&] { return clock.sleep_count() >= 2; }));
   state.shutting_down = true;
   EXPECT_TRUE(wait_until([&] { return monitor.returned(); }));
+  for (const auto pause : clock.sleeps()) EXPECT_LE(pause, MONITOR_POLL_INTERVAL);
+}
+
+TEST_F(Lifecycle, AnExitIsActedOnAsItHappensNotAtTheNextPoll) {
+  // Each of this clock's waits lasts half a minute unless the Engine's end ends it.
+  test::VirtualClock slow{30s};
+  auto& engine = use_engine(R"([{"reply":"healthy","exit_code":99,"exit_after_ms":100},{"reply":"healthy"}])");
+  CapturedLog log;
+  spawn_managed_engine(context(slow), state);
+  MonitorThread monitor(context(slow), state);
+
+  ASSERT_TRUE(log.wait_for_prefix("[shell] exit 99 -> restart engine", 10s));
+  EXPECT_EQ(slow.sleep_count(), 0u) << "the monitor waited out its time before it acted";
+  EXPECT_GE(slow.wake_count(), 1u);
+  EXPECT_TRUE(engine.wait_for("ready", 2));
+  // The new Engine's end wakes the monitor to see the flag.
+  state.shutting_down = true;
+  stop_engine(context(slow), state);
 }
 
 TEST_F(Lifecycle, ExitSeenAsTheUserQuitsIsNotActedOn) {

@@ -81,14 +81,15 @@ class ShellCrashLoop : public testing::Test {
     engine.end_running_launches();
   }
 
-  // Taken just after launch number `launch` started, when the monitor has
-  // just relaunched and sleeps: the same moment of the cycle every time. The
-  // least of three cycles, so that a passing spike is not taken for growth.
+  // Taken just after launch number `launch` listens, while the monitor waits
+  // for its end: the same moment of the cycle every time. The least of five
+  // cycles, so that a passing spike (a probe's socket, a launch's pipe) is not
+  // taken for growth.
   Holdings holdings_after_launch(std::size_t launch) {
     Holdings least{.rss_kib = LONG_MAX, .threads = LONG_MAX, .descriptors = LONG_MAX, .zombie_children = LONG_MAX};
-    for (std::size_t cycle = launch; cycle < launch + 3; ++cycle) {
-      // A relaunch takes one monitor poll (700 ms) and Node's start.
-      if (!engine.wait_for("start", cycle + 1, RESTARTS * 2s)) return {};
+    for (std::size_t cycle = launch; cycle < launch + 5; ++cycle) {
+      // A relaunch takes Node's start and the Engine's short life.
+      if (!engine.wait_for("ready", cycle + 1, RESTARTS * 2s)) return {};
       const Holdings now = holdings_of(shell->pid());
       least = {std::min(least.rss_kib, now.rss_kib), std::min(least.threads, now.threads),
                std::min(least.descriptors, now.descriptors), std::min(least.zombie_children, now.zombie_children)};
@@ -99,9 +100,9 @@ class ShellCrashLoop : public testing::Test {
   test::TempDir working_dir;
   // The first launch serves for a moment, so that the start-up watch finds
   // the port, finishes and has ended before anything is measured; every
-  // later launch asks for a restart at once.
+  // later launch listens, and asks for a restart soon after.
   test::FixtureEngine engine{
-      R"([{"reply":"healthy","exit_code":99,"exit_after_ms":1500},{"reply":"none","exit_code":99}])"};
+      R"([{"reply":"healthy","exit_code":99,"exit_after_ms":1500},{"reply":"none","exit_code":99,"exit_after_ms":200}])"};
   std::unique_ptr<test::ShellProcess> shell;
 };
 
@@ -119,7 +120,7 @@ TEST_F(ShellCrashLoop, FiftyRestartsLeaveNoThreadDescriptorZombieOrMemoryBehind)
                                   << ": " << late);
   EXPECT_LE(late.threads, early.threads + THREAD_SLACK);
   EXPECT_LE(late.descriptors, early.descriptors + DESCRIPTOR_SLACK);
-  // The latest Engine may have ended since the monitor's last poll; no earlier one may linger.
+  // No Engine is the Shell's child, and no keeper that ended may linger.
   EXPECT_LE(late.zombie_children, 1);
   EXPECT_LE(late.rss_kib - early.rss_kib, RSS_GROWTH_PER_RESTART_KIB * static_cast<long>(RESTARTS - WARM_UP_RESTARTS));
 }

@@ -9,8 +9,10 @@ depends on, and runs the installed /usr/bin/orvane headless (a virtual screen,
 a session bus of its own with a StatusNotifierWatcher stand-in, and a network
 namespace of its own, so that port 9876 is private) until the installed Engine,
 which the Shell finds beside itself and runs with the system's node, has served
-its page to the window. It then quits the Shell through its tray menu as a panel
-does, purges the package and checks that nothing it installed is left.
+its page to the window, through the installed keeper. It then quits the Shell
+through its tray menu as a panel does, starts it again, which reuses the running
+Engine and relaunches it when the Engine's page asks for a restart, quits it
+again, purges the package and checks that nothing it installed is left.
 
 The package database is the machine's, shared by every build on it: one run at
 a time (a lock), and an orvane package someone else installed is left alone.
@@ -41,7 +43,7 @@ LOCK = "/run/lock/orvane-deb-test.lock"
 INSTALL_DIR = "/usr/lib/orvane"
 ENGINE_DIR = INSTALL_DIR + "/resources/engine"
 EXPECTED_FILES = [
-    "/usr/bin/orvane", INSTALL_DIR + "/orvane", ENGINE_DIR + "/orvane-engine.mjs", ENGINE_DIR + "/apply-update.mjs",
+    "/usr/bin/orvane", INSTALL_DIR + "/orvane", INSTALL_DIR + "/orvane-keeper", ENGINE_DIR + "/orvane-engine.mjs", ENGINE_DIR + "/apply-update.mjs",
     ENGINE_DIR + "/package.json", "/usr/share/applications/com.orvane.shell.desktop",
     "/usr/share/metainfo/com.orvane.shell.metainfo.xml", "/usr/share/man/man1/orvane.1.gz",
     "/usr/share/doc/orvane/copyright", "/usr/share/doc/orvane/changelog.gz",
@@ -49,6 +51,8 @@ EXPECTED_FILES = [
 ]
 QUIT_LABEL = "退出（服务后台保留）"
 QUIT_LINE = "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)"
+REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)"
+RESTART_LINE = "[shell] exit 99 -> restart engine"
 SPAWNED_LINE = re.compile(r"^\[shell\] engine spawned pid=(\d+) node=(\S+) dir=(.+)$", re.MULTILINE)
 WATCHER = "org.kde.StatusNotifierWatcher"
 APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"]
@@ -88,8 +92,9 @@ def check_package_file(package):
     check(not leftovers, "it holds nothing a tried Engine update leaves", leftovers)
     with tempfile.TemporaryDirectory() as unpacked:
         run("dpkg-deb", "-x", package, unpacked)
-        sections = run("readelf", "-S", "-W", unpacked + INSTALL_DIR + "/orvane").stdout
-        check(".symtab" not in sections and ".debug_info" not in sections, "the Shell is stripped")
+        for program in ("orvane", "orvane-keeper"):
+            sections = run("readelf", "-S", "-W", unpacked + INSTALL_DIR + "/" + program).stdout
+            check(".symtab" not in sections and ".debug_info" not in sections, f"{program} is stripped")
     lintian = run("lintian", "--fail-on", "error", package)
     print(lintian.stdout, end="")
     check(lintian.returncode == 0, "lintian finds no error", lintian.stderr.strip())
@@ -153,10 +158,97 @@ def engine_health():
         return None
 
 
+def parent_program(pid):
+    """The program file of the parent of process `pid`; None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            parent = int(stat.read().rsplit(")", 1)[1].split()[1])
+        return os.readlink(f"/proc/{parent}/exe")
+    except (OSError, IndexError, ValueError):
+        return None
+
+
+class InstalledShell:
+    """The installed Shell started as a desktop starts it, its standard error in a file."""
+
+    def __init__(self, scratch, env, run_number):
+        self.errors_path = os.path.join(scratch, f"stderr-{run_number}.txt")
+        with open(self.errors_path, "w") as errors:
+            self.process = subprocess.Popen(["/usr/bin/orvane"], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
+                                            stdout=subprocess.DEVNULL, stderr=errors)
+
+    def stderr_text(self):
+        with open(self.errors_path, encoding="utf-8", errors="replace") as file:
+            return file.read()
+
+    def wait_for_line(self, line, seconds=30):
+        return wait_until(lambda: line in self.stderr_text(), seconds)
+
+    def tray_item(self):
+        item = f"org.kde.StatusNotifierItem-{self.process.pid}-1"
+        check(wait_until(lambda: item in registered_items(), 30), "the tray icon is registered with the watcher",
+              registered_items())
+        return item
+
+    def quit(self):
+        item = self.tray_item()
+        quit_id = menu_ids(item).get(QUIT_LABEL)
+        if check(quit_id is not None, f"the tray menu has \"{QUIT_LABEL}\"", menu_ids(item)):
+            reply = gdbus("--dest", item, "--object-path", "/MenuBar", "--method", "com.canonical.dbusmenu.Event",
+                          str(quit_id), "clicked", "<int32 0>", "0")
+            check(reply.returncode == 0, "a panel's click on it is taken", reply.stderr.strip())
+        try:
+            code = self.process.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            code = self.process.wait()
+        check(code == 0 and QUIT_LINE in self.stderr_text(), "the Shell quits with 0 through its tray",
+              (code, self.stderr_text()))
+        check(engine_health() is not None, "the Engine keeps running after the Shell quits")
+
+
+def first_run(scratch, env, requests):
+    """The Shell starts the installed Engine through its keeper and shows its page; its pid."""
+    shell = InstalledShell(scratch, env, 1)
+    spawned = wait_until(lambda: SPAWNED_LINE.search(shell.stderr_text()), 30)
+    engine_pid = None
+    if check(spawned is not None, "the installed Shell starts an Engine", shell.stderr_text()):
+        engine_pid = int(spawned.group(1))
+        check(spawned.group(3) == ENGINE_DIR and spawned.group(2) == "node",
+              f"it runs the installed Engine in {ENGINE_DIR} with the system's node, found with no "
+              "environment variable", spawned.group(0))
+        check(parent_program(engine_pid) == INSTALL_DIR + "/orvane-keeper",
+              "the Engine's parent is the installed keeper", parent_program(engine_pid))
+
+    def page_served():
+        return os.path.exists(requests) and "GET /\n" in open(requests).read()
+
+    check(wait_until(page_served, 60), "the Engine has served its page to the Shell's window",
+          open(requests).read() if os.path.exists(requests) else "no request")
+    shell.quit()
+    return engine_pid
+
+
+def second_run(scratch, env, engine_pid):
+    """A later Shell reuses the running Engine and carries out the restart its page asks for."""
+    shell = InstalledShell(scratch, env, 2)
+    check(shell.wait_for_line(REUSE_LINE), "a second Shell reuses the running Engine", shell.stderr_text())
+    shell.tray_item()
+    request = urllib.request.Request("http://127.0.0.1:9876/api/restart", method="POST")
+    try:
+        urllib.request.urlopen(request, timeout=5).read()
+    except OSError as error:
+        check(False, "the Engine takes the page's restart request", error)
+    check(shell.wait_for_line(RESTART_LINE), "the second Shell relaunches the Engine it reused on exit 99",
+          shell.stderr_text())
+    check(wait_until(lambda: (engine_health() or {}).get("pid") not in (None, engine_pid), 30),
+          "a new Engine answers", engine_health())
+    shell.quit()
+
+
 def drive_installed_shell(scratch):
-    """Runs inside the private namespace, screen and bus: the Shell from start to quit."""
+    """Runs inside the private namespace, screen and bus: the Shell from start to quit, twice."""
     requests = os.path.join(scratch, "requests.log")
-    errors_path = os.path.join(scratch, "stderr.txt")
     watcher = subprocess.Popen([SYSTEM_PYTHON, "-m", "dbusmock", "--template", WATCHER_TEMPLATE,
                                 "--parameters", '{"host": true}'], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     engine_pid = None
@@ -164,45 +256,14 @@ def drive_installed_shell(scratch):
         check(wait_until(lambda: has_owner(WATCHER), 30), "a StatusNotifierWatcher runs on the session bus")
         env = {**os.environ, "NO_AT_BRIDGE": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
                "NODE_OPTIONS": f"--require {REQUEST_LOG_PRELOAD}", "ORVANE_REQUEST_LOG": requests}
-        with open(errors_path, "w") as errors:
-            shell = subprocess.Popen(["/usr/bin/orvane"], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
-                                     stdout=subprocess.DEVNULL, stderr=errors)
-
-        def stderr_text():
-            with open(errors_path, encoding="utf-8", errors="replace") as file:
-                return file.read()
-
-        spawned = wait_until(lambda: SPAWNED_LINE.search(stderr_text()), 30)
-        if check(spawned is not None, "the installed Shell starts an Engine", stderr_text()):
-            engine_pid = int(spawned.group(1))
-            check(spawned.group(3) == ENGINE_DIR and spawned.group(2) == "node",
-                  f"it runs the installed Engine in {ENGINE_DIR} with the system's node, found with no "
-                  "environment variable", spawned.group(0))
-
-        def page_served():
-            return os.path.exists(requests) and "GET /\n" in open(requests).read()
-
-        check(wait_until(page_served, 60), "the Engine has served its page to the Shell's window",
-              open(requests).read() if os.path.exists(requests) else "no request")
-        item = f"org.kde.StatusNotifierItem-{shell.pid}-1"
-        check(wait_until(lambda: item in registered_items(), 30), "the tray icon is registered with the watcher",
-              registered_items())
-        quit_id = menu_ids(item).get(QUIT_LABEL)
-        if check(quit_id is not None, f"the tray menu has \"{QUIT_LABEL}\"", menu_ids(item)):
-            reply = gdbus("--dest", item, "--object-path", "/MenuBar", "--method", "com.canonical.dbusmenu.Event",
-                          str(quit_id), "clicked", "<int32 0>", "0")
-            check(reply.returncode == 0, "a panel's click on it is taken", reply.stderr.strip())
-        try:
-            code = shell.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            shell.kill()
-            code = shell.wait()
-        check(code == 0 and QUIT_LINE in stderr_text(), "the Shell quits with 0 through its tray", (code, stderr_text()))
-        check(engine_health() is not None, "the Engine keeps running after the Shell quits")
+        engine_pid = first_run(scratch, env, requests)
+        if not failures:
+            second_run(scratch, env, engine_pid)
     finally:
-        if engine_pid is not None:
+        health = engine_health() or {}
+        for pid in {engine_pid, health.get("pid")} - {None}:
             try:
-                os.kill(engine_pid, signal.SIGKILL)
+                os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
         watcher.terminate()

@@ -36,6 +36,8 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvan
 RUNTIME_KEY = r"Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 UPDATE_MARKER = ".update-pending.json"
 SENTINEL = "left-by-the-test.txt"
+# The folders that the test programs make for themselves (tests/support/temp_dir.cpp).
+TEST_FOLDER_PREFIX = "orvane test "
 ENGINE_URL = "http://127.0.0.1:9876"
 # Wine's prefixes report Windows 7, where Node 22 refuses to start unless told to.
 NODE_ENV = {"NODE_SKIP_PLATFORM_CHECK": "1"}
@@ -438,7 +440,9 @@ class InstallerTest:
         check(not new_files, "no file of ours is left in the user's profile", new_files)
         new_lines = sorted(line for line in registry_after - registry_before if "orvane" in line.lower())
         check(not new_lines, "no registry key or value of ours is left under HKCU", new_lines)
-        copies = sorted(set(os.listdir(self.installed.temp)) - self.temp_before)
+        # The other Windows tests share the prefix and may be making their own folders meanwhile.
+        copies = sorted(name for name in set(os.listdir(self.installed.temp)) - self.temp_before
+                        if not name.startswith(TEST_FOLDER_PREFIX))
         check(all(name.startswith("~nsu") for name in copies),
               "the temporary folder holds nothing new but the copies NSIS's uninstaller ran from", copies)
         if copies:

@@ -1,5 +1,6 @@
 #include "support/virtual_clock.h"
 
+#include <algorithm>
 #include <thread>
 
 namespace orvane::test {
@@ -12,7 +13,7 @@ VirtualClock::time_point VirtualClock::now() {
   return start_ + elapsed_;
 }
 
-void VirtualClock::sleep_for(std::chrono::milliseconds duration) {
+void VirtualClock::record_sleep(std::chrono::milliseconds duration) {
   std::function<void(std::chrono::milliseconds)> hook;
   {
     std::lock_guard lock(mutex_);
@@ -21,6 +22,22 @@ void VirtualClock::sleep_for(std::chrono::milliseconds duration) {
     hook = hook_;
   }
   if (hook) hook(duration);
+}
+
+bool VirtualClock::wait_for_any(std::span<const platform::WaitHandle> handles, std::chrono::milliseconds timeout) {
+  const auto real_wait = real_pause_ == REAL_TIME ? timeout : std::min(real_pause_, timeout);
+  if (platform::wait_for_any(handles, real_wait)) {
+    std::lock_guard lock(mutex_);
+    ++wakes_;
+    return true;
+  }
+  record_sleep(timeout);
+  if (real_wait.count() == 0) std::this_thread::yield();  // let other threads run, as a real sleep would
+  return false;
+}
+
+void VirtualClock::sleep_for(std::chrono::milliseconds duration) {
+  record_sleep(duration);
   if (real_pause_ == REAL_TIME)
     std::this_thread::sleep_for(duration);
   else if (real_pause_.count() > 0)
@@ -37,6 +54,11 @@ std::chrono::milliseconds VirtualClock::elapsed() const {
 std::vector<std::chrono::milliseconds> VirtualClock::sleeps() const {
   std::lock_guard lock(mutex_);
   return sleeps_;
+}
+
+std::size_t VirtualClock::wake_count() const {
+  std::lock_guard lock(mutex_);
+  return wakes_;
 }
 
 std::size_t VirtualClock::sleep_count() const {

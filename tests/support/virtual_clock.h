@@ -25,12 +25,18 @@ class VirtualClock final : public platform::Clock {
   time_point now() override;
   // Advances virtual time by `duration` at once and records the sleep.
   void sleep_for(std::chrono::milliseconds duration) override;
+  // Waits for the handles in real time, as long as a sleep pauses. Signalled
+  // meanwhile, the wait ends without virtual time passing and counts as a
+  // wake; otherwise it is a sleep of the whole `timeout`.
+  bool wait_for_any(std::span<const platform::WaitHandle> handles, std::chrono::milliseconds timeout) override;
 
   // Virtual time passed since the clock was installed.
   std::chrono::milliseconds elapsed() const;
-  // Every sleep so far, in order.
+  // Every sleep so far, in order, waits that ran out of time included.
   std::vector<std::chrono::milliseconds> sleeps() const;
   std::size_t sleep_count() const;
+  // How many waits ended because a handle was signalled.
+  std::size_t wake_count() const;
   // Called on the sleeping thread after each sleep has been recorded, with its duration.
   void on_sleep(std::function<void(std::chrono::milliseconds duration)> hook);
 
@@ -40,7 +46,11 @@ class VirtualClock final : public platform::Clock {
   const time_point start_;
   std::chrono::milliseconds elapsed_{0};
   std::vector<std::chrono::milliseconds> sleeps_;
+  std::size_t wakes_ = 0;
   std::function<void(std::chrono::milliseconds)> hook_;
+
+  // Records a sleep of `duration` and calls the hook.
+  void record_sleep(std::chrono::milliseconds duration);
 };
 
 }  // namespace orvane::test

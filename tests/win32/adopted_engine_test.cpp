@@ -58,9 +58,12 @@ class LogLines {
 // and so does an update script run.
 class Win32AdoptedEngine : public testing::Test {
  protected:
+  // The Engine the monitor relaunched (the helper, which ends at once) must be
+  // gone before its directory can be removed.
   void TearDown() override {
     state.shutting_down = true;
     if (monitor.joinable()) monitor.join();
+    EXPECT_TRUE(test::wait_until([&] { return !state.child_pid() || state.take_end(); }));
   }
 
   EngineContext context() {

@@ -13,6 +13,7 @@
 #include "platform/win32/system_error.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "support/win32/helper_program.h"
 
 namespace orvane {
@@ -90,7 +91,8 @@ TEST_F(Win32EngineSpawn, BundledRuntimeIsStartedAndLoggedWithItsWindowsPaths) {
   auto child = spawn_engine(shell_context());
   ASSERT_TRUE(child);
   // The helper knows no mode "orvane-engine.mjs" and ends with its usage error.
-  EXPECT_EQ(child->wait().value(), 2);
+  ASSERT_TRUE(test::wait_until([&] { return child->try_end().has_value(); }));
+  EXPECT_EQ(child->try_end()->exit_code, 2);
   EXPECT_EQ(log.lines(),
             std::vector<std::string>{"[shell] engine spawned pid=" + std::to_string(child->pid()) +
                                      " node=" + platform::path_text(runtime) + " dir=" + platform::path_text(engine)});

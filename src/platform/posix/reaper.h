@@ -3,10 +3,13 @@
 
 #include <sys/types.h>
 
+#include <functional>
+
 namespace orvane::platform::posix {
 
 // Waits for `pid` on a small detached thread, so that the child, once it
-// ends, leaves no zombie and nobody blocks on it meanwhile.
-void reap_in_background(pid_t pid);
+// ends, leaves no zombie and nobody blocks on it meanwhile; `then` runs on
+// that thread once the child is reaped.
+void reap_in_background(pid_t pid, std::function<void()> then = {});
 
 }  // namespace orvane::platform::posix

@@ -79,9 +79,12 @@ int configure(FileActions& actions, const SpawnRequest& request) {
     const char* directory = request.working_directory.c_str();
     if (const int error = posix_spawn_file_actions_addchdir_np(&actions.value, directory)) return error;
   }
-  // Only 0-2 are inherited: any other descriptor of ours (a listening socket,
-  // a lock file) would otherwise stay open for as long as the child lives.
-  return posix_spawn_file_actions_addclosefrom_np(&actions.value, 3);
+  if (request.report >= 0) {
+    if (const int error = posix_spawn_file_actions_adddup2(&actions.value, request.report, 3)) return error;
+  }
+  // Only 0-2 (and the report) are inherited: any other descriptor of ours (a
+  // listening socket, a lock file) would otherwise stay open for as long as the child lives.
+  return posix_spawn_file_actions_addclosefrom_np(&actions.value, request.report >= 0 ? 4 : 3);
 }
 
 // A missing working directory would otherwise show as the same ENOENT as a missing program.
@@ -108,11 +111,16 @@ std::vector<char*> argument_vector(const SpawnRequest& request) {
 
 }  // namespace
 
+std::optional<SystemError> check_request(const SpawnRequest& request) {
+  if (has_embedded_nul(request))
+    return SystemError{"spawn " + request.program, EINVAL,
+                       "the program, an argument or the directory contains a NUL character"};
+  return check_working_directory(request);
+}
+
 Result<pid_t> spawn(const SpawnRequest& request) {
   const std::string operation = "spawn " + request.program;
-  if (has_embedded_nul(request))
-    return SystemError{operation, EINVAL, "the program, an argument or the directory contains a NUL character"};
-  if (auto error = check_working_directory(request)) return *error;
+  if (auto error = check_request(request)) return *error;
   Attributes attributes;
   FileActions actions;
   int error = attributes.error ? attributes.error : actions.error;

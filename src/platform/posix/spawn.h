@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -18,9 +19,14 @@ struct SpawnRequest {
   std::filesystem::path working_directory;  // empty: ours
   bool new_session = false;                 // a session (and process group) of its own
   int standard_output = -1;                 // -1: inherit fds 0-2; else stdout here, stdin and stderr /dev/null
+  int report = -1;                          // -1: none; else handed down as fd 3 (not 0-3 itself)
 };
 
-// Starts the process with our environment and no descriptors but 0-2, with an
+// Why `request` cannot be started, found before anything starts: a NUL
+// character in a text, a working directory that is missing or no directory.
+std::optional<SystemError> check_request(const SpawnRequest& request);
+
+// Starts the process with our environment and no descriptors but 0-2 (and the report), with an
 // empty signal mask and default signal handling; its pid, or why it failed
 // (operation "spawn {program}").
 Result<pid_t> spawn(const SpawnRequest& request);

@@ -6,6 +6,7 @@
 #include "platform/win32/job_object.h"
 #include "platform/win32/launch.h"
 #include "platform/win32/program_search.h"
+#include "platform/win32/spawn.h"
 #include "platform/win32/system_error.h"
 
 namespace orvane::platform {
@@ -74,21 +75,31 @@ std::optional<SystemError> start_in_group(const win32::LaunchedProcess& started,
 
 }  // namespace
 
-Result<ChildProcess> spawn_process(const LaunchSpec& launch) {
-  auto executable = win32::find_program(launch.program);
+namespace win32 {
+
+Result<LaunchedProcess> spawn(const LaunchSpec& launch) {
+  auto executable = find_program(launch.program);
   if (!executable) return executable.error();
   auto started = win32::launch({
       .executable = std::move(*executable),
       .program = launch.program,
       .arguments = launch.arguments,
       .working_directory = launch.working_directory,
-      .standard_handles = win32::our_standard_handles(),
+      .standard_handles = our_standard_handles(),
       .suspended = !launch.group.empty(),
   });
   if (!started) return started.error();
   if (!launch.group.empty()) {
     if (auto error = start_in_group(*started, launch)) return *error;
   }
+  return started;
+}
+
+}  // namespace win32
+
+Result<ChildProcess> spawn_process(const LaunchSpec& launch) {
+  auto started = win32::spawn(launch);
+  if (!started) return started.error();
   auto native = std::make_unique<ChildProcess::Native>();
   native->process = std::move(started->process);
   native->thread = std::move(started->thread);

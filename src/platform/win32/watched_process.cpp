@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include "platform/win32/spawn.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/unique_handle.h"
+#include "platform/win32/wait_handle.h"
 
 namespace orvane::platform {
 
@@ -33,6 +35,15 @@ std::optional<ProcessEnd> WatchedProcess::try_end() {
   return ProcessEnd{static_cast<int>(code)};
 }
 
+bool WatchedProcess::has_ended() const {
+  return native_ && ::WaitForSingleObject(native_->process.get(), 0) == WAIT_OBJECT_0;
+}
+
+WaitHandle WatchedProcess::end_handle() const {
+  if (!native_) return WaitHandle();
+  return win32::wait_handle_for(native_->process.get());
+}
+
 Result<WatchedProcess> watch_process(std::uint32_t pid) {
   auto native = std::make_unique<WatchedProcess::Native>();
   native->process.reset(::OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
@@ -41,6 +52,16 @@ Result<WatchedProcess> watch_process(std::uint32_t pid) {
     return win32::system_error("watch process " + std::to_string(pid), code);
   }
   return WatchedProcess(pid, std::move(native));
+}
+
+// No keeper: the process handle that starting it gives tells its exit code to
+// us, and OpenProcess tells it to any later watch. The thread handle goes.
+Result<WatchedProcess> spawn_kept_process(const LaunchSpec& launch) {
+  auto started = win32::spawn(launch);
+  if (!started) return started.error();
+  auto native = std::make_unique<WatchedProcess::Native>();
+  native->process = std::move(started->process);
+  return WatchedProcess(started->id, std::move(native));
 }
 
 }  // namespace orvane::platform
