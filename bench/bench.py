@@ -33,11 +33,19 @@ def parse_arguments():
     parser.add_argument('--out', help='where to save the Markdown table')
     parser.add_argument('--rounds', type=int, default=5, help='start-ups per supervisor, interleaved')
     parser.add_argument('--restarts', type=int, default=6, help='timed restarts per round')
+    parser.add_argument('--adopted-restarts', type=int,
+                        help='timed restarts of an Engine the Shell adopted, per round (default: --restarts)')
+    parser.add_argument('--floor-samples', type=int,
+                        help='start-ups of the Engine with no supervisor, per round (default: --restarts)')
     parser.add_argument('--footprint-seconds', type=int, default=60)
     parser.add_argument('--commands', type=int, default=6, help='stop/start command pairs')
     parser.add_argument('--growth-restarts', type=int, default=200)
     parser.add_argument('--port-wait', type=int, default=600, help='seconds to wait for a busy port 9876')
-    return parser.parse_args()
+    args = parser.parse_args()
+    for option in ('adopted_restarts', 'floor_samples'):
+        if getattr(args, option) is None:
+            setattr(args, option, args.restarts)
+    return args
 
 
 def wait_for_free_port(seconds):
@@ -80,8 +88,9 @@ def end_session(supervisor, started):
     supervisor.stop()
 
 
-def interleaved_rounds(supervisors, results, args, started):
-    """Start-up and restart latency, one supervisor after the other in each round."""
+def interleaved_rounds(supervisors, results, floor, args, started):
+    """Start-up and restart latency, one supervisor after the other in each round, then the Engine's own
+    start-up with no supervisor."""
     for number in range(1, args.rounds + 1):
         for supervisor in supervisors:
             print(f'bench: round {number}/{args.rounds}: {supervisor.name} start-up and restarts', flush=True)
@@ -92,7 +101,22 @@ def interleaved_rounds(supervisors, results, args, started):
             samples, left_out = figures.restart_latencies(supervisor, args.restarts)
             result.setdefault('restart', []).extend(samples)
             result['left_out'] = result.get('left_out', 0) + left_out
+            if hasattr(supervisor, 'adopt') and args.adopted_restarts:
+                print(f'bench: round {number}/{args.rounds}: {supervisor.name} restarts of an adopted Engine',
+                      flush=True)
+                samples, left_out, not_relaunched = figures.adopted_restart_latencies(supervisor,
+                                                                                      args.adopted_restarts)
+                result.setdefault('adopted_restart', []).extend(samples)
+                result['adopted_not_relaunched'] = result.get('adopted_not_relaunched', 0) + not_relaunched
+                result['left_out'] += left_out
             end_session(supervisor, started)
+        if args.floor_samples:
+            print(f'bench: round {number}/{args.rounds}: the Engine started by hand', flush=True)
+            wait_for_free_port(args.port_wait)
+            supervisors[0].bench.reset_engine(ENGINE_SOURCE)
+            samples, left_out = figures.floor_latencies(supervisors[0].bench, args.floor_samples, args.port_wait)
+            floor['samples'].extend(samples)
+            floor['left_out'] += left_out
 
 
 def long_session(supervisor, result, args, started):
@@ -122,9 +146,10 @@ def run(args):
     supervisors = [Shell(bench, args.shell, args.close_request, args.paint_watch), Pm2(bench, args.pm2),
                    Supervisord(bench)]
     results = {supervisor.name: {} for supervisor in supervisors}
+    floor = {'samples': [], 'left_out': 0}
     started = []
     try:
-        interleaved_rounds(supervisors, results, args, started)
+        interleaved_rounds(supervisors, results, floor, args, started)
         for supervisor in supervisors:
             long_session(supervisor, results[supervisor.name], args, started)
     finally:
@@ -132,7 +157,7 @@ def run(args):
             supervisor.stop()
         watcher.terminate()
         watcher.wait(10)
-    table = report.markdown(results, args.footprint_seconds, args.growth_restarts, probes.now() - began)
+    table = report.markdown(results, floor, args.footprint_seconds, args.growth_restarts, probes.now() - began)
     Path(args.out).write_text(table)
     print(table)
 

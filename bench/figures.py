@@ -6,12 +6,17 @@ left out and counted, and the supervisor gets an Engine of ours back first.
 """
 import random
 import statistics
+import subprocess
 import time
 
 import probes
 from supervisors import RELEASE_AFTER_S, PortTaken
 
 DISTURBANCES = (PortTaken, TimeoutError)
+
+
+class ServiceDown(TimeoutError):
+    """No new Engine after an exit with 99: the port stayed free and no Engine of ours ran."""
 
 
 def _left_out(supervisor, error):
@@ -32,7 +37,12 @@ def _timed_restart(supervisor):
     if not probes.request_restart():
         raise PortTaken('the Engine did not accept the restart request')
     exited = probes.wait_until(lambda: probes.has_exited(old) and probes.now(), 10, 0.001, 'Engine exit')
-    _engine_back(supervisor, asked, lambda pid: pid not in (None, old))
+    try:
+        _engine_back(supervisor, asked, lambda pid: pid not in (None, old))
+    except TimeoutError as error:
+        if not probes.port_listening() and not bench.running_engines():
+            raise ServiceDown(f'{error}: the service stayed down') from error
+        raise
     return probes.now() - exited
 
 
@@ -59,11 +69,69 @@ def restart_latencies(supervisor, count):
     return samples, left_out
 
 
+def _adopted_restart(shell):
+    """Quits the Shell, starts it again so that it adopts the running Engine, and has that Engine exit with
+    99: seconds from its exit to a new Engine answering /health."""
+    shell.quit()
+    shell.adopt()
+    time.sleep(1)  # past the new window's own start-up work, as an Engine's exit would come later
+    time.sleep(random.uniform(0.3, 1.0))
+    return _timed_restart(shell)
+
+
+def adopted_restart_latencies(shell, count):
+    """`count` restart latencies of an Engine the Shell adopted, how many samples were left out, and how many
+    exits no new Engine followed within the wait (the port free and no Engine of ours running)."""
+    samples, left_out, not_relaunched = [], 0, 0
+    while len(samples) < count and not_relaunched < count:
+        try:
+            samples.append(_adopted_restart(shell))
+        except ServiceDown as error:
+            print(f'bench: {shell.name}: after the adopted Engine\'s exit: {error}', flush=True)
+            not_relaunched += 1
+            shell.recover(shell.bench.patience_s)
+        except DISTURBANCES as error:
+            left_out += 1
+            _left_out(shell, error)
+    return samples, left_out, not_relaunched
+
+
+def _engine_by_hand(bench):
+    """Starts the Engine as its supervisors do, with none: seconds from the start to its /health answering."""
+    command, directory, env = bench.engine_command()
+    began = probes.now()
+    engine = subprocess.Popen(command, cwd=directory, env=env, stdin=subprocess.DEVNULL,
+                              stdout=bench.log('floor-engine.log'), stderr=subprocess.STDOUT)
+    try:
+        answered = probes.wait_until(lambda: bench.started_engine(began) == engine.pid and probes.now(), 30, 0.005,
+                                     'the Engine started by hand answering /health')
+        return answered - began
+    finally:
+        engine.terminate()
+        engine.wait(30)
+
+
+def floor_latencies(bench, count, port_wait_s):
+    """`count` start-ups of the Engine with no supervisor (`node orvane-engine.mjs` in its directory) to its
+    /health answering, and how many were left out."""
+    samples, left_out = [], 0
+    while len(samples) < count:
+        time.sleep(random.uniform(0.3, 1.0))  # as between the restarts
+        try:
+            probes.wait_until(lambda: not probes.port_listening(), port_wait_s, 0.01, f'free port {probes.PORT}')
+            samples.append(_engine_by_hand(bench))
+        except DISTURBANCES as error:
+            print(f'bench: the Engine by hand: sample left out: {error}', flush=True)
+            left_out += 1
+    return samples, left_out
+
+
 def _usage_at_rest(supervisor, seconds):
-    """Per group (supervisor, helpers, Engine): CPU ms over `seconds`, RSS samples (KiB) and process count."""
+    """Per group (supervisor, helpers, keeper, Engine): CPU ms over `seconds`, RSS samples (KiB) and process
+    count."""
     engine = supervisor.bench.own_engine()
     groups = {'supervisor': [supervisor.supervisor_pid()], 'helpers': supervisor.helper_pids(engine),
-              'engine': [engine]}
+              'keeper': supervisor.keeper_pids(), 'engine': [engine]}
     groups = {name: pids for name, pids in groups.items() if pids}
     cpu_before = {name: sum(map(probes.cpu_ms, pids)) for name, pids in groups.items()}
     rss = {name: [] for name in groups}
@@ -142,23 +210,27 @@ def _finish(command):
         raise RuntimeError(f'{command.args} failed with {command.returncode}')
 
 
-def resources(pid):
-    """Median RSS (KiB), open fds and threads of pid over 5 samples, after a pause to settle."""
+def resources(supervisor):
+    """Median RSS (KiB), open fds and threads of the supervisor process, and how many processes it has besides
+    the Engine (all of them, and its keepers), over 5 samples after a pause to settle."""
+    pid = supervisor.supervisor_pid()
     time.sleep(2)
     samples = []
     for _ in range(5):
-        samples.append((probes.rss_kib(pid), probes.entry_count(pid, 'fd'), probes.entry_count(pid, 'task')))
+        others = supervisor.other_processes(supervisor.bench.own_engine_quietly())
+        samples.append((probes.rss_kib(pid), probes.entry_count(pid, 'fd'), probes.entry_count(pid, 'task'),
+                        len(others), len(supervisor.keeper_pids())))
         time.sleep(1)
-    return {key: statistics.median(column) for key, column in zip(('rss_kib', 'fds', 'threads'), zip(*samples))}
+    keys = ['rss_kib', 'fds', 'threads', 'processes'] + (['keepers'] if supervisor.has_keeper else [])
+    return {key: statistics.median(column) for key, column in zip(keys, zip(*samples))}
 
 
 def growth(supervisor, restarts):
     """The supervisor process's resources after 1 Engine restart and after `restarts`, back to back."""
-    pid = supervisor.supervisor_pid()
     restart_once(supervisor)
-    after_one = resources(pid)
+    after_one = resources(supervisor)
     latencies = [restart_once(supervisor) for _ in range(restarts - 1)]
-    return {'after_one': after_one, 'after_all': resources(pid), 'restarts': restarts,
+    return {'after_one': after_one, 'after_all': resources(supervisor), 'restarts': restarts,
             'latencies': [latency for latency in latencies if latency is not None],
             'left_out': latencies.count(None)}
 

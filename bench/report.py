@@ -52,7 +52,31 @@ def change(growth, key):
     return f'{before:g} → {after:g} ({after - before:+g}, {per_restart:+.2f}/restart)'
 
 
-def rows(results, footprint_s, growth_restarts):
+def processes(growth):
+    """The supervisor's processes besides the Engine, before → after, and its keepers among them."""
+    text = change(growth, 'processes')
+    if 'keepers' in growth['after_one']:
+        text += f', of them Engine keepers {growth["after_one"]["keepers"]:g} → {growth["after_all"]["keepers"]:g}'
+    return text
+
+
+def adopted(result):
+    """Restart latencies of an adopted Engine, and how many of its exits left the service down."""
+    if not result.get('adopted_restart') and not result.get('adopted_not_relaunched'):
+        return NONE
+    text = times(result.get('adopted_restart'))
+    if down := result.get('adopted_not_relaunched'):
+        text += f'; no new Engine within 30 s after {down} of {down + len(result.get("adopted_restart", []))} exits'
+    return text
+
+
+def by_hand(floor):
+    if not floor['samples']:
+        return NONE
+    return times(floor['samples']) + (f'; {floor["left_out"]} left out' if floor['left_out'] else '')
+
+
+def rows(results, floor, footprint_s, growth_restarts):
     def each(field, show):
         return [show(result.get(field)) for result in results.values()]
 
@@ -67,11 +91,17 @@ def rows(results, footprint_s, growth_restarts):
 
     return [
         ('Restart: Engine exits with 99 → new Engine answers /health', each('restart', times)),
+        ('Restart of an adopted Engine: Shell quit from the tray and started again, Engine exits with 99 → '
+         'new Engine answers /health', [adopted(result) for result in results.values()]),
+        # Measured once, with no supervisor: each column's restarts read against the same figure.
+        ('Floor: the Engine started by hand (`node orvane-engine.mjs`, no supervisor) → it answers /health',
+         [by_hand(floor)] * len(results)),
         ('Start-up: launch → "[shell] engine spawned" on stderr', each('startup', startup('spawn'))),
         ('Start-up: launch → Engine answers /health', each('startup', startup('health'))),
         ('Start-up: launch → Engine has served the page\'s "/"', each('startup', startup('page'))),
         (f'At rest {footprint_s} s, supervisor process', nested('footprint', 'supervisor')),
         (f'At rest {footprint_s} s, web view helpers', nested('footprint', 'helpers')),
+        (f'At rest {footprint_s} s, the Engine\'s keeper (orvane-keeper)', nested('footprint', 'keeper')),
         (f'At rest {footprint_s} s, the Engine (for reference)', nested('footprint', 'engine')),
         (f'Window hidden {footprint_s} s, Shell and web view helpers together',
          each('hidden', lambda h: together(h['hidden']) if h else NONE)),
@@ -87,6 +117,8 @@ def rows(results, footprint_s, growth_restarts):
         (f'Supervisor RSS after 1 → {growth_restarts} restarts', grown('rss_kib')),
         (f'Supervisor open fds after 1 → {growth_restarts} restarts', grown('fds')),
         (f'Supervisor threads after 1 → {growth_restarts} restarts', grown('threads')),
+        (f'Supervisor\'s processes besides the Engine after 1 → {growth_restarts} restarts',
+         each('growth', lambda g: processes(g) if g else NONE)),
         (f'Restart latency over those {growth_restarts} restarts (back to back)',
          each('growth', lambda g: times(g['latencies']) if g else NONE)),
         (f'Samples left out: another program used port {PORT} or our Engine',
@@ -94,10 +126,10 @@ def rows(results, footprint_s, growth_restarts):
     ]
 
 
-def markdown(results, footprint_s, growth_restarts, elapsed_s):
+def markdown(results, floor, footprint_s, growth_restarts, elapsed_s):
     names = list(results)
     lines = ['| Figure | ' + ' | '.join(names) + ' |', '|---' * (len(names) + 1) + '|']
-    for label, cells in rows(results, footprint_s, growth_restarts):
+    for label, cells in rows(results, floor, footprint_s, growth_restarts):
         lines.append(f'| {label} | ' + ' | '.join(cells) + ' |')
     lines.append('')
     lines.append('Machine: ' + ', '.join(f'{key} {value}' for key, value in machine().items())

@@ -21,6 +21,8 @@ REUSE_LINE = '[shell] port 9876 already in use'
 STOP_LABEL = '停止服务'
 START_LABEL = '启动服务'
 SHOW_LABEL = '显示主窗口'
+QUIT_LABEL = '退出（服务后台保留）'  # quits the Shell and leaves the Engine running
+KEEPER = 'orvane-keeper'  # the Engine's parent, started by the Shell, which outlives it with the Engine
 WEB_PROCESS = 'WebKitWebProces'  # /proc cuts command names at 15 bytes
 # The Shell lets a hidden window's page go after this many seconds (600 by
 # default); shorter here so that a run need not wait ten minutes for that state.
@@ -111,6 +113,10 @@ class Bench:
     def running_engines(self):
         return probes.processes_in(str(self.engine_dir))
 
+    def engine_command(self):
+        """The Engine as its supervisors start it: program, arguments, working directory, environment."""
+        return [self.node, 'orvane-engine.mjs'], self.engine_dir, {**os.environ, **self.engine_env}
+
     def end_engines(self):
         probes.end_processes(self.running_engines())
 
@@ -118,8 +124,18 @@ class Bench:
 class Supervisor:
     """What PM2 and supervisord share; the Shell overrides both."""
 
+    has_keeper = False  # starts the Engine through a keeper process
+
     def helper_pids(self, engine):
         return []
+
+    def keeper_pids(self):
+        return []
+
+    def other_processes(self, engine):
+        """The supervisor's descendants besides the Engine and what the Engine started, zombies included."""
+        engine_tree = {engine, *probes.descendants(engine)} if engine else set()
+        return [pid for pid in probes.descendants(self.supervisor_pid()) if pid not in engine_tree]
 
     def recover(self, patience_s):
         """Waits for an Engine of ours after another program held the port: these restart it until it stays."""
@@ -128,6 +144,7 @@ class Supervisor:
 
 class Shell(Supervisor):
     name = 'Orvane Shell'
+    has_keeper = True
 
     def __init__(self, bench, binary, close_request, paint_watch):
         self.bench = bench
@@ -135,31 +152,56 @@ class Shell(Supervisor):
         self.close_request = close_request
         self.paint_watch = paint_watch
         self.window = None
+        # The keepers' records of their Engines' ends go to $XDG_RUNTIME_DIR/orvane: a private one keeps
+        # them apart from other programs' Shells on this machine.
+        runtime = bench.work / 'runtime'
+        runtime.mkdir(mode=0o700, exist_ok=True)
         self.env = {**os.environ, **bench.engine_env, 'ORVANE_ENGINE_DIR': str(bench.engine_dir),
-                    'ORVANE_RELEASE_HIDDEN_AFTER': str(RELEASE_AFTER_S),
+                    'ORVANE_RELEASE_HIDDEN_AFTER': str(RELEASE_AFTER_S), 'XDG_RUNTIME_DIR': str(runtime),
                     # No accessibility bus on the virtual screen.
                     'NO_AT_BRIDGE': '1'}
         self.process = None
         self.lines = []
         self.menu_ids = {}
 
-    def start(self):
+    def _launch(self):
         self.lines = []
         self.menu_ids = {}
         launched = probes.now()
         self.process = subprocess.Popen([self.binary], cwd=self.bench.work, env=self.env, stdin=subprocess.DEVNULL,
                                         stdout=self.bench.log('shell-stdout.log'), stderr=subprocess.PIPE)
-        threading.Thread(target=self._read_stderr, args=(self.process.stderr,), daemon=True).start()
+        # Its own list: the Engine inherits the Shell's stderr and may write to it after the Shell is gone.
+        threading.Thread(target=self._read_stderr, args=(self.process.stderr, self.lines), daemon=True).start()
+        return launched
+
+    def start(self):
+        launched = self._launch()
         spawn = probes.wait_until(self._spawn_line_time, 30, 0.002, 'spawn line on the Shell\'s stderr')
         health = probes.wait_until(lambda: self.bench.started_engine(launched) and probes.now(), 30, 0.005,
                                    'Engine health')
         page = probes.wait_until(lambda: self.bench.events.first_request('/', launched), 60, 0.01, 'page request')
         return {'spawn': spawn - launched, 'health': health - launched, 'page': page - launched}
 
-    def _read_stderr(self, stream):
+    def quit(self):
+        """Quits the Shell from its tray menu, which leaves the Engine running; ends the web view's processes,
+        which notice their parent's end only some time later."""
+        engine = self.bench.own_engine()
+        helpers = self.helper_pids(engine) if engine else []
+        _finish_click(self._click(QUIT_LABEL))
+        self.process.wait(30)
+        probes.end_processes(helpers)
+
+    def adopt(self):
+        """Starts the Shell again while the Engine runs: it reuses it, spawning none. Returns once the Engine
+        has served the new window's page; PortTaken when the Shell spawned an Engine after all."""
+        launched = self._launch()
+        probes.wait_until(self._reuse_line_time, 30, 0.002, 'reuse line on the Shell\'s stderr')
+        probes.wait_until(lambda: self.bench.events.first_request('/', launched), 60, 0.01, 'page request')
+
+    def _read_stderr(self, stream, lines):
         with self.bench.log('shell-stderr.log') as copy:
             for raw in stream:
-                self.lines.append((probes.now(), raw.decode(errors='replace').rstrip('\n')))
+                lines.append((probes.now(), raw.decode(errors='replace').rstrip('\n')))
                 copy.write(raw)
                 copy.flush()
 
@@ -173,13 +215,26 @@ class Shell(Supervisor):
             raise RuntimeError(f'the Shell ended with {self.process.returncode}; see shell-stderr.log')
         return None
 
+    def _reuse_line_time(self):
+        for seen, line in list(self.lines):
+            if line.startswith(SPAWN_LINE):
+                raise PortTaken('the Shell found no Engine to reuse: ' + line)
+            if line.startswith(REUSE_LINE):
+                return seen
+        if self.process.poll() is not None:
+            raise RuntimeError(f'the Shell ended with {self.process.returncode}; see shell-stderr.log')
+        return None
+
     def supervisor_pid(self):
         return self.process.pid
 
     def helper_pids(self, engine):
-        """The web view's processes: the Shell's descendants apart from the Engine and its own."""
-        engine_tree = {engine, *probes.descendants(engine)}
-        return [pid for pid in probes.descendants(self.process.pid) if pid not in engine_tree]
+        """The web view's processes: the Shell's descendants apart from the Engine, its own and its keeper."""
+        return [pid for pid in self.other_processes(engine) if probes.command_name(pid) != KEEPER]
+
+    def keeper_pids(self):
+        """The keepers among the Shell's descendants: one while an Engine it started runs, none otherwise."""
+        return [pid for pid in probes.descendants(self.process.pid) if probes.command_name(pid) == KEEPER]
 
     def recover(self, patience_s):
         """Brings an Engine of ours back after another program held the port: the Shell restarts only
@@ -248,7 +303,7 @@ class Shell(Supervisor):
                                 capture_output=True, text=True)
         items = re.findall(r"<\((\d+), \{[^}]*?'label': <'([^']*)'>", layout.stdout)
         ids = {label: int(number) for number, label in items}
-        return ids if STOP_LABEL in ids and START_LABEL in ids else None
+        return ids if all(label in ids for label in (STOP_LABEL, START_LABEL, QUIT_LABEL)) else None
 
     def stop(self):
         if self.process and self.process.poll() is None:
