@@ -224,7 +224,7 @@ TEST(TooltipWithoutTray, ProbesNothing) {
 
 TEST_F(ServiceCommands, CommandsRunOneAfterAnotherAndRepeatsThatWaitRunOnce) {
   // The stop is held in its pause while a burst of choices comes in: they all
-  // wait, and each distinct command runs once after it, in the order chosen.
+  // wait, and each run of repeats runs once after it, in the order chosen.
   auto& engine = use_engine(R"([{"reply":"healthy"}])");
   std::mutex mutex;
   std::condition_variable released;
@@ -238,9 +238,8 @@ TEST_F(ServiceCommands, CommandsRunOneAfterAnotherAndRepeatsThatWaitRunOnce) {
 
   run_service_command(app, context(), ServiceCommand::stop);
   ASSERT_TRUE(log.wait_for_prefix("[svc] stop: 未发现运行中的引擎", 10s));
-  for (int burst = 0; burst < 20; ++burst) {
-    run_service_command(app, context(), ServiceCommand::start);
-    run_service_command(app, context(), ServiceCommand::restart);
+  for (const auto command : {ServiceCommand::start, ServiceCommand::restart}) {
+    for (int burst = 0; burst < 20; ++burst) run_service_command(app, context(), command);
   }
   EXPECT_EQ(log.lines().size(), 1u) << "a command ran beside the held stop";
   {
@@ -264,6 +263,40 @@ TEST_F(ServiceCommands, CommandsRunOneAfterAnotherAndRepeatsThatWaitRunOnce) {
   EXPECT_EQ(requests(), (std::vector<Request>{SET_STOPPED, SET_RUNNING, RELOAD, SET_RUNNING, RELOAD}));
   clock.on_sleep({});
 }
+
+// Clicks in quick succession while a command runs: the service ends in the
+// state of the last one.
+struct ClickBurst {
+  const char* name;
+  std::vector<ServiceCommand> clicks;
+  bool ends_running;
+};
+
+class ClickBursts : public ServiceCommands, public testing::WithParamInterface<ClickBurst> {};
+
+TEST_P(ClickBursts, TheLastClickWins) {
+  use_engine(R"([{"reply":"healthy"}])");
+  ASSERT_TRUE(spawn_managed_engine(context(), *state));
+  ASSERT_TRUE(wait_until([&] { return engine_healthy(port()); }));
+  CapturedLog log;
+  for (const auto command : GetParam().clicks) run_service_command(app, context(), command);
+
+  ASSERT_TRUE(wait_until([&] { return state.use_count() == 2; }, 60s)) << "the commands never ended";
+  EXPECT_EQ(engine_healthy(port()), GetParam().ends_running) << testing::PrintToString(log.lines());
+  EXPECT_EQ(requests().back(), GetParam().ends_running ? RELOAD : SET_STOPPED);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, ClickBursts,
+    testing::Values(ClickBurst{"restart_stop_start_stop",
+                               {ServiceCommand::restart, ServiceCommand::stop, ServiceCommand::start,
+                                ServiceCommand::stop},
+                               false},
+                    ClickBurst{"stop_start_stop_start",
+                               {ServiceCommand::stop, ServiceCommand::start, ServiceCommand::stop,
+                                ServiceCommand::start},
+                               true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Programs that may hold the Engine port and are not our Engine.
 struct ForeignHolder {
