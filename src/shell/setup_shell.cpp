@@ -38,11 +38,13 @@ bool reuse_or_launch_engine(const EngineContext& context, EngineState& state) {
 
 }  // namespace
 
-desktop::Status setup_shell(const desktop::AppHandle& app) {
-  return setup_shell_with(app, {.port = ENGINE_PORT, .search = path_search_inputs, .clock = platform::clock()});
+desktop::Status setup_shell(const desktop::AppHandle& app, const ShellConfig& config) {
+  return setup_shell_with(app, {.port = ENGINE_PORT, .search = path_search_inputs, .clock = platform::clock()},
+                          config);
 }
 
-desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineContext& context) {
+desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineContext& context,
+                                 const ShellConfig& config) {
   auto state = std::make_shared<EngineState>();
   rollback_pending_update(context);
   const auto phase = app->state().find<StartupPhase>();
@@ -56,7 +58,7 @@ desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineCont
     startup_watch(app, context, window, phase);
   });
   app->state().manage(std::move(state));
-  return build_tray(app, context);
+  return build_tray(app, context, config);
 }
 
 }  // namespace orvane

@@ -61,13 +61,13 @@ class SetupShell : public test::MemoryShellFixture {
     return app->state().find<EngineState>();
   }
   static desktop::AppHooks hooks(const EngineContext& context) {
-    return {.setup = [context](const desktop::AppHandle& app) { return setup_shell_with(app, context); }};
+    return {.setup = [context](const desktop::AppHandle& app) { return setup_shell_with(app, context, ShellConfig{}); }};
   }
   // Starts with the start-up phase registered, as the Shell's run does.
   std::shared_ptr<EngineState> start_with(const std::shared_ptr<StartupPhase>& phase, const EngineContext& context) {
     EXPECT_TRUE(app->start({.setup = [context, phase](const desktop::AppHandle& app) {
                              app->state().manage(phase);
-                             return setup_shell_with(app, context);
+                             return setup_shell_with(app, context, ShellConfig{});
                            }})
                     .ok());
     return app->state().find<EngineState>();

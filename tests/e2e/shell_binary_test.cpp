@@ -116,5 +116,18 @@ TEST_F(ShellBinary, WithoutADisplayItSaysSoAndLaunchesNothing) {
   EXPECT_TRUE(engine.events().empty()) << "an Engine was started";
 }
 
+// The configuration is read once: a value that cannot be used is told once,
+// however many parts of the Shell use the configuration.
+TEST_F(ShellBinary, AnUnusableReleaseDelayIsToldOnce) {
+  auto variables = environment;
+  variables.push_back("ORVANE_RELEASE_HIDDEN_AFTER=abc");
+  ShellProcess shell(working_dir.path(), variables);
+  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(shell), true, 20s)) << stderr_text(shell);
+  // Listening, so that the Engine the Shell started is found and removed at the end.
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(shell);
+  EXPECT_EQ(count_prefix(shell.stderr_lines(), "[shell] ORVANE_RELEASE_HIDDEN_AFTER=\"abc\" is not a number"), 1u)
+      << stderr_text(shell);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -237,7 +237,8 @@ int main(int argc, char** argv) {
   // The host runs on a virtual screen: no accessibility bus, and WebKit's quicker first paint there.
   ::setenv("NO_AT_BRIDGE", "1", 1);
   ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-  ShellConfig config;
+  // As the Shell's run reads it, ORVANE_RELEASE_HIDDEN_AFTER included.
+  ShellConfig config = read_shell_config();
   config.windows.front().url = argv[1];
   startup_phase = config.startup_phase;
   desktop::AppHooks hooks{.setup = set_up, .on_window_event = on_window_event, .open_links_externally = true};
