@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+
 #include "e2e/shell_desktop.h"
 #include "engine/engine_process.h"
 #include "engine/probes.h"
@@ -127,6 +129,32 @@ TEST_F(ShellBinary, AnUnusableReleaseDelayIsToldOnce) {
   ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(shell);
   EXPECT_EQ(count_prefix(shell.stderr_lines(), "[shell] ORVANE_RELEASE_HIDDEN_AFTER=\"abc\" is not a number"), 1u)
       << stderr_text(shell);
+}
+
+// The entries of /proc/PID/environ: the environment a process was started with.
+std::vector<std::string> started_environment(std::uint32_t pid) {
+  const std::string block = test::read_file("/proc/" + std::to_string(pid) + "/environ");
+  std::vector<std::string> entries;
+  for (std::size_t start = 0, end; start < block.size(); start = end + 1) {
+    end = block.find('\0', start);
+    if (end == std::string::npos) end = block.size();
+    entries.push_back(block.substr(start, end - start));
+  }
+  std::ranges::sort(entries);
+  return entries;
+}
+
+// Whatever the Shell sets for itself (for its web view), the Engine is started
+// in the environment the Shell was started with.
+TEST_F(ShellBinary, TheEngineGetsTheEnvironmentTheShellWasStartedWith) {
+  ShellProcess shell(working_dir.path(), environment);
+  const auto spawned = shell.wait_for_line("[shell] engine spawned pid=");
+  ASSERT_TRUE(spawned) << stderr_text(shell);
+  const auto pid = static_cast<std::uint32_t>(std::stoul(spawned->substr(spawned->find("pid=") + 4)));
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(shell);
+  auto expected = shell.environment();
+  std::ranges::sort(expected);
+  EXPECT_EQ(started_environment(pid), expected);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "desktop/gtk/ui_thread.h"
 #include "desktop/gtk/web_view_factory.h"
 #include "platform/diagnostics.h"
+#include "platform/posix/own_environment.h"
 
 namespace orvane::desktop {
 namespace gtk {
@@ -219,8 +220,9 @@ std::string no_display_cause() {
 // WebKit's memory pressure monitor in this process re-reads /proc/meminfo and
 // our cgroup's files one byte per system call, about 150 calls a second: most
 // of what a hidden window cost. Our one small page needs no system-wide memory
-// watch; a value the user set is kept.
-void quiet_memory_monitor() { g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE); }
+// watch; a value the user set is kept. The Engine and the update script are
+// started without it, in the environment the Shell was started with.
+void quiet_memory_monitor() { platform::posix::set_own_variable("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1"); }
 
 Status start_toolkit(const Identity& identity) {
   // The program name becomes the window class and names WebKit's data directory.
