@@ -157,5 +157,25 @@ TEST_F(ShellBinary, TheEngineGetsTheEnvironmentTheShellWasStartedWith) {
   EXPECT_EQ(started_environment(pid), expected);
 }
 
+// Where no GPU render node is, GL is Mesa's software renderer, with a
+// rendering thread per core: neither GTK nor the web view uses it in the Shell.
+TEST_F(ShellBinary, WithoutARenderNodeTheShellRunsNoSoftwareGl) {
+  if (std::filesystem::exists("/dev/dri")) {
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri"))
+      if (entry.path().filename().string().starts_with("renderD")) GTEST_SKIP() << "this machine has a GPU";
+  }
+  // As a desktop starts it: WebKit's compositing is left to the Shell's own choice.
+  ShellProcess shell(working_dir.path(), {"ORVANE_ENGINE_DIR=" ORVANE_SOURCE_DIR "/resources/engine", "NO_AT_BRIDGE=1"});
+  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(shell), true, 20s)) << stderr_text(shell);
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(shell);
+  std::vector<std::string> renderers;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(shell.pid()) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    const std::string name = test::read_file(task.path() / "comm");
+    if (name.starts_with("llvmpipe")) renderers.push_back(name);
+  }
+  EXPECT_TRUE(renderers.empty()) << renderers.size() << " software rendering threads";
+}
+
 }  // namespace
 }  // namespace orvane

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "desktop/gtk/app_window.h"
+#include "desktop/gtk/graphics.h"
 #include "desktop/gtk/gtk_backend.h"
 #include "desktop/gtk/icon_image.h"
 #include "desktop/gtk/system_services.h"
@@ -242,6 +243,7 @@ bridge::Services services_for(const BackendOptions& options) {
 
 Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions options) {
   quiet_memory_monitor();  // before the toolkit starts threads that may read the environment
+  if (!has_render_node(DRI_DIRECTORY)) keep_toolkit_off_software_gl();
   if (const Status started = start_toolkit(config.identity); !started.ok()) return started;
   auto views = std::make_shared<WebViewFactory>(
       config, WebViewParts{.bridge = std::make_shared<BridgeWorker>(config, services_for(options),
