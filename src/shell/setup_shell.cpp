@@ -51,8 +51,12 @@ desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineCont
   // A window that fails to load says at once that the service is not running,
   // not that it starts for the watch's half minute.
   if (!reuse_or_launch_engine(context, *state) && phase) phase->end();
-  start_thread_or_die([context, state, follow = status_follower(app, context), tell = engine_end_notifier(app)] {
-    monitor_engine(context, *state, handle_update_exit, follow, tell);
+  start_thread_or_die([context, state, follow = status_follower(app, context), tell = engine_end_notifier(app),
+                       show = end_follower(app)] {
+    monitor_engine(context, *state, handle_update_exit, follow, [&tell, &show](const EngineEnd& end) {
+      tell(end);
+      show(end);
+    });
   });
   start_thread_or_die([app, context, window = app->window(MAIN_WINDOW), phase] {
     startup_watch(app, context, window, phase);

@@ -30,6 +30,7 @@ using test::LoopbackServer;
 using test::RELOAD;
 using test::SET_RUNNING;
 using test::SET_STOPPED;
+using test::SHOW_DOWN;
 using test::wait_until;
 
 class ServiceCommands : public test::StartedTrayFixture {
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, StartWithAFailedLaunch,
                                          FailedLaunch{"runtime_not_a_program", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ServiceCommands, StopKillsTheEngineAndReportsStoppedWithoutReload) {
+TEST_F(ServiceCommands, StopKillsTheEngineAndReportsStoppedOnTheTrayAndInTheWindow) {
   auto& engine = use_engine(R"([{"reply":"healthy"}])");
   spawn_managed_engine(context(), *state);
   ASSERT_TRUE(engine.wait_for("ready", 1));
@@ -152,7 +153,7 @@ TEST_F(ServiceCommands, StopKillsTheEngineAndReportsStoppedWithoutReload) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] stop: kill 托管引擎进程树 pid=" +
                                                   std::to_string(engine.events("ready")[0].pid)});
   EXPECT_EQ(clock.sleeps(), std::vector<std::chrono::milliseconds>{600ms});
-  EXPECT_EQ(requests(), std::vector<Request>{SET_STOPPED});
+  EXPECT_EQ(requests(), (std::vector<Request>{SET_STOPPED, SHOW_DOWN}));
 }
 
 TEST_F(ServiceCommands, StopReportsRunningWhileSomethingStillHoldsThePort) {
@@ -162,6 +163,7 @@ TEST_F(ServiceCommands, StopReportsRunningWhileSomethingStillHoldsThePort) {
 
   stop_worker(app, context(), *state);
 
+  // The window shows whatever answers there.
   EXPECT_EQ(requests(), std::vector<Request>{SET_RUNNING});
 }
 
@@ -260,7 +262,7 @@ TEST_F(ServiceCommands, CommandsRunOneAfterAnotherAndRepeatsThatWaitRunOnce) {
   EXPECT_EQ(lines[5], "[svc] start: 已拉起引擎");
   EXPECT_EQ(state->child_pid(), ready[1].pid) << "the Engine that serves is the one watched";
   EXPECT_EQ(port_owner_pid(port()), ready[1].pid);
-  EXPECT_EQ(requests(), (std::vector<Request>{SET_STOPPED, SET_RUNNING, RELOAD, SET_RUNNING, RELOAD}));
+  EXPECT_EQ(requests(), (std::vector<Request>{SET_STOPPED, SHOW_DOWN, SET_RUNNING, RELOAD, SET_RUNNING, RELOAD}));
   clock.on_sleep({});
 }
 
@@ -283,7 +285,7 @@ TEST_P(ClickBursts, TheLastClickWins) {
 
   ASSERT_TRUE(wait_until([&] { return state.use_count() == 2; }, 60s)) << "the commands never ended";
   EXPECT_EQ(engine_healthy(port()), GetParam().ends_running) << testing::PrintToString(log.lines());
-  EXPECT_EQ(requests().back(), GetParam().ends_running ? RELOAD : SET_STOPPED);
+  EXPECT_EQ(requests().back(), GetParam().ends_running ? RELOAD : SHOW_DOWN);
 }
 
 INSTANTIATE_TEST_SUITE_P(
