@@ -21,10 +21,14 @@ class Window {
   virtual Status hide() = 0;
   // Evaluates `script` in the window's web view; its result is not returned.
   virtual Status run_script(const std::string& script) = 0;
-  // While the failure page of a failed load is on screen, loads the address
-  // that failed again: its page shows if it answers now, the failure page as
-  // it is now if not. Does nothing while any other page shows.
+  // While the failure page of a failed load is on screen, or on its way there,
+  // loads the address that failed again: its page shows if it answers now,
+  // the failure page as it is now if not. Does nothing while any other page shows.
   virtual Status retry_failed_load() = 0;
+  // Puts up the failure page, as it is now, in place of the page on screen,
+  // at that page's address, as if its load had just failed: for a page that
+  // stopped answering. retry_failed_load brings the page back later.
+  virtual Status show_failure_page() = 0;
 };
 
 using WindowHandle = std::shared_ptr<Window>;

@@ -1,6 +1,5 @@
 #include "shell/command_queue.h"
 
-#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -45,8 +44,9 @@ CommandQueue::CommandQueue(ThreadStarter start_thread) : shared_(std::make_share
 
 bool CommandQueue::submit(std::string key, std::function<void()> work) {
   const std::scoped_lock hold(shared_->lock);
-  const auto same_key = [&key](const Shared::Item& item) { return item.key == key; };
-  if (std::ranges::any_of(shared_->waiting, same_key)) return true;
+  // Only a repeat of the last is absorbed: an earlier one stands before other
+  // work, and the commands must end in the state of the last one chosen.
+  if (!shared_->waiting.empty() && shared_->waiting.back().key == key) return true;
   shared_->waiting.push_back({std::move(key), std::move(work)});
   if (shared_->worker_running) return true;
   // Started under the lock, so that no other submit can queue behind a worker

@@ -11,8 +11,8 @@ namespace orvane {
 
 // Runs submitted work one item at a time, in the order submitted, on one
 // detached worker thread: the first submit into an idle queue starts it, and
-// it ends when nothing is left. Work waiting under a key takes the place of
-// later submits with that key; the item that runs has left the queue. The
+// it ends when nothing is left. Work that waits last takes the place of a
+// submit with its key that comes right after it; the item that runs has left the queue. The
 // worker keeps what is queued alive and runs it even when the queue object is
 // gone. Work must not throw.
 class CommandQueue {
@@ -25,8 +25,8 @@ class CommandQueue {
   CommandQueue& operator=(const CommandQueue&) = delete;
 
   // Queues `work` under `key` and returns at once. True when it will run, or
-  // when work with `key` already waits (which then runs instead); false when
-  // no worker thread could be started, and nothing was queued.
+  // when the work that waits last has `key` (which then runs instead); false
+  // when no worker thread could be started, and nothing was queued.
   [[nodiscard]] bool submit(std::string key, std::function<void()> work);
 
  private:

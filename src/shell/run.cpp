@@ -1,6 +1,7 @@
 #include "shell/run.h"
 
 #include <cstdlib>
+#include <memory>
 
 #include "desktop/app.h"
 #include "platform/diagnostics.h"
@@ -11,18 +12,18 @@
 namespace orvane {
 
 void run() {
-  const ShellConfig config;
+  const auto config = std::make_shared<const ShellConfig>(read_shell_config());
   desktop::AppHooks hooks{
       // The window's failure page and the start-up watch share the phase.
       .setup =
-          [phase = config.startup_phase](const desktop::AppHandle& app) {
-            app->state().manage(phase);
-            return setup_shell(app);
+          [config](const desktop::AppHandle& app) {
+            app->state().manage(config->startup_phase);
+            return setup_shell(app, *config);
           },
       .on_window_event = handle_window_event,
       .open_links_externally = true,
   };
-  const desktop::Status failure = desktop::run_application(config, std::move(hooks));
+  const desktop::Status failure = desktop::run_application(*config, std::move(hooks));
   platform::write_diagnostic("failed to run the application: " + failure.error());
   std::_Exit(EXIT_FAILURE);
 }

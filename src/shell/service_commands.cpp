@@ -118,6 +118,8 @@ void stop_worker(const desktop::AppHandle& app, const EngineContext& context, En
   stop_engine(context, state);
   context.clock.sleep_for(PAUSE_BEFORE_STOP_STATUS);
   update_tray_tooltip(app, context);
+  // What still listens there (another program that the stop spares) shows as it is.
+  if (!port_in_use(context.port)) show_service_down(app);
 }
 
 void restart_worker(const desktop::AppHandle& app, const EngineContext& context, EngineState& state) {

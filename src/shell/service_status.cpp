@@ -8,6 +8,7 @@
 #include "platform/thread.h"
 #include "shell/main_window.h"
 #include "shell/service_commands.h"
+#include "shell/service_pages.h"
 
 namespace orvane {
 
@@ -29,6 +30,17 @@ void update_tray_tooltip(const desktop::AppHandle& app, const EngineContext& con
 
 void retry_engine_page(const desktop::AppHandle& app) {
   if (const auto window = app->window(MAIN_WINDOW)) (void)window->retry_failed_load();
+}
+
+void show_service_down(const desktop::AppHandle& app) {
+  if (const auto phase = app->state().find<StartupPhase>()) phase->end();
+  if (const auto window = app->window(MAIN_WINDOW)) (void)window->show_failure_page();
+}
+
+EngineEndObserver end_follower(const desktop::AppHandle& app) {
+  return [app](const EngineEnd& end) {
+    if (ended_unasked(end)) show_service_down(app);
+  };
 }
 
 namespace {

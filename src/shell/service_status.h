@@ -23,6 +23,16 @@ void update_tray_tooltip(const desktop::AppHandle& app, const EngineContext& con
 // Engine's address again, so that an Engine that answers now shows.
 void retry_engine_page(const desktop::AppHandle& app);
 
+// The service is down and stays down: the start-up phase is over, and the
+// main window shows the Shell's page that says so in place of an Engine's
+// page that no longer answers. A start brings the Engine's page back.
+void show_service_down(const desktop::AppHandle& app);
+
+// What the engine monitor tells of an end, turned into the window's page: an
+// end that nobody asked for leaves the service down, and the window says so
+// at once. After 95 and 99 the Engine's page shows its own progress.
+EngineEndObserver end_follower(const desktop::AppHandle& app);
+
 // What the engine monitor tells, turned into the tooltip and, where the main
 // window shows the Shell's page for a failed load, into a new try of the
 // Engine's page: at once after an exit or a change of the port (an Engine

@@ -38,25 +38,31 @@ bool reuse_or_launch_engine(const EngineContext& context, EngineState& state) {
 
 }  // namespace
 
-desktop::Status setup_shell(const desktop::AppHandle& app) {
-  return setup_shell_with(app, {.port = ENGINE_PORT, .search = path_search_inputs, .clock = platform::clock()});
+desktop::Status setup_shell(const desktop::AppHandle& app, const ShellConfig& config) {
+  return setup_shell_with(app, {.port = ENGINE_PORT, .search = path_search_inputs, .clock = platform::clock()},
+                          config);
 }
 
-desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineContext& context) {
+desktop::Status setup_shell_with(const desktop::AppHandle& app, const EngineContext& context,
+                                 const ShellConfig& config) {
   auto state = std::make_shared<EngineState>();
   rollback_pending_update(context);
   const auto phase = app->state().find<StartupPhase>();
   // A window that fails to load says at once that the service is not running,
   // not that it starts for the watch's half minute.
   if (!reuse_or_launch_engine(context, *state) && phase) phase->end();
-  start_thread_or_die([context, state, follow = status_follower(app, context), tell = engine_end_notifier(app)] {
-    monitor_engine(context, *state, handle_update_exit, follow, tell);
+  start_thread_or_die([context, state, follow = status_follower(app, context), tell = engine_end_notifier(app),
+                       show = end_follower(app)] {
+    monitor_engine(context, *state, handle_update_exit, follow, [&tell, &show](const EngineEnd& end) {
+      tell(end);
+      show(end);
+    });
   });
   start_thread_or_die([app, context, window = app->window(MAIN_WINDOW), phase] {
     startup_watch(app, context, window, phase);
   });
   app->state().manage(std::move(state));
-  return build_tray(app, context);
+  return build_tray(app, context, config);
 }
 
 }  // namespace orvane

@@ -2,7 +2,6 @@
 
 #include "engine/probes.h"
 #include "shell/main_window.h"
-#include "shell/release_delay.h"
 #include "shell/shell_resources.h"
 #include "shell/web_grants.h"
 
@@ -24,7 +23,7 @@ desktop::Icon load_window_icon() {
 
 }  // namespace
 
-ShellConfig::ShellConfig() {
+ShellConfig::ShellConfig(int release_hidden_after_s) {
   // ORVANE_VERSION: the project's version, defined by the build.
   identity = {.product_name = "Orvane", .version = ORVANE_VERSION, .identifier = "com.orvane.shell"};
   windows = {{
@@ -36,12 +35,14 @@ ShellConfig::ShellConfig() {
       .min_width = 1024,
       .min_height = 700,
       .centered = true,
-      .release_hidden_after_s = release_hidden_after(),
+      .release_hidden_after_s = release_hidden_after_s,
       .failure_page = failure_page_for(startup_phase),
   }};
   window_icon = load_window_icon();
   grants = shell_grants();
   local_content = {.scheme = "orvane", .files = shell_local_content()};
 }
+
+ShellConfig read_shell_config() { return ShellConfig(release_hidden_after()); }
 
 }  // namespace orvane

@@ -11,8 +11,9 @@ namespace orvane {
 
 inline constexpr int STARTUP_WATCH_PROBES = 60;
 
-// Waits for the port (60 probes, 500 ms apart), reloads `main_window` if the
-// port opened and a window was given, then updates the tray tooltip. Ends
+// Waits for the port (60 probes, 500 ms apart), brings `main_window` (when
+// given) from its failure page to the Engine's if the port opened, then
+// updates the tray tooltip. Ends
 // `phase` (when given) as the wait ends; a window left on the starting page
 // by a port that never opened turns to the page that says so.
 void startup_watch(const desktop::AppHandle& app, const EngineContext& context,

@@ -37,8 +37,7 @@ std::string_view scalable_icon() {
 
 }  // namespace
 
-desktop::Status build_tray(const desktop::AppHandle& app, const EngineContext& context) {
-  const ShellConfig config;
+desktop::Status build_tray(const desktop::AppHandle& app, const EngineContext& context, const ShellConfig& config) {
   return app->create_tray({
       .id = TRAY_ICON_ID,
       .icon = config.window_icon,

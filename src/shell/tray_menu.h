@@ -5,6 +5,7 @@
 
 #include "desktop/app.h"
 #include "engine/engine_context.h"
+#include "shell/shell_config.h"
 
 namespace orvane {
 
@@ -16,8 +17,9 @@ inline constexpr const char* MENU_RESTART = "svc_restart";
 inline constexpr const char* MENU_QUIT = "quit";
 
 // Creates the tray icon with its menu and handlers, whose service commands
-// work with `context`; the first error ends the building.
-desktop::Status build_tray(const desktop::AppHandle& app, const EngineContext& context);
+// work with `context`, with the icon and title of `config`; the first error
+// ends the building.
+desktop::Status build_tray(const desktop::AppHandle& app, const EngineContext& context, const ShellConfig& config);
 
 // Acts on a chosen menu item by its exact identifier; others are ignored.
 void handle_menu_event(const desktop::AppHandle& app, const EngineContext& context, const std::string& item_id);

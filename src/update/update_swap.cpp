@@ -7,6 +7,7 @@
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "update/script_wait.h"
+#include "update/update_lock.h"
 
 namespace orvane {
 namespace {
@@ -16,14 +17,22 @@ using namespace std::chrono_literals;
 constexpr auto HEALTH_RETRY_PAUSE = 700ms;
 constexpr auto PAUSE_BEFORE_ROLLBACK = 1200ms;
 
+// Only the Engine just launched counts: a healthy answer from another (an
+// Engine that another Shell started, say) says nothing of the new version.
+bool launched_engine_healthy(const EngineContext& context, EngineState& state) {
+  if (!engine_healthy(context.port)) return false;
+  const auto child = state.child_pid();
+  return child && port_owner_pid(context.port) == child;
+}
+
 // Polls the health check from right after the launch until it answers or the
 // limit, counted in whole seconds, has passed.
-bool wait_until_healthy(const EngineContext& context) {
+bool wait_until_healthy(const EngineContext& context, EngineState& state) {
   const auto start = context.clock.now();
   for (;;) {
     const auto waited = std::chrono::duration_cast<std::chrono::seconds>(context.clock.now() - start);
     if (waited >= UPDATE_READINESS_LIMIT) return false;
-    if (engine_healthy(context.port)) return true;
+    if (launched_engine_healthy(context, state)) return true;
     context.clock.sleep_for(HEALTH_RETRY_PAUSE);
   }
 }
@@ -87,6 +96,10 @@ bool run_apply_update(const EngineContext& context, const std::string& argument)
 
 void handle_update_exit(const EngineContext& context, EngineState& state) {
   log_line("[update] exit95 → 开始换装");
+  // Held for the whole swap: another Shell's start-up rollback waits for it,
+  // and then finds the marker gone, or still there for it to roll back.
+  const auto paths = resolve_paths(context);
+  const auto lock = paths ? lock_updates(*paths) : std::nullopt;
   if (!run_apply_update(context, "--apply")) {
     log_line("[update] 换装失败 → 回滚并重启旧版");
     (void)run_apply_update(context, "--rollback");
@@ -94,14 +107,18 @@ void handle_update_exit(const EngineContext& context, EngineState& state) {
     return;
   }
   spawn_managed_engine(context, state);
-  if (!wait_until_healthy(context)) return roll_back_after_timeout(context, state);
+  if (!wait_until_healthy(context, state)) return roll_back_after_timeout(context, state);
   log_line("[update] 新版健康 → 提交");
   (void)run_apply_update(context, "--commit");
 }
 
 void rollback_pending_update(const EngineContext& context) {
   const auto paths = resolve_paths(context);
-  if (!paths || !platform::path_exists(paths->engine_dir / PENDING_UPDATE_MARKER)) return;
+  if (!paths) return;
+  // A swap another Shell is making goes first; then the marker is gone, or it
+  // is left by a Shell that died during the swap.
+  const auto lock = lock_updates(*paths);
+  if (!platform::path_exists(paths->engine_dir / PENDING_UPDATE_MARKER)) return;
   log_line("[update] 启动检测到残留 pending → 回滚到已知 good");
   stop_engine_on_port(context);
   (void)run_apply_update(context, "--rollback");

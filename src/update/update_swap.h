@@ -20,11 +20,13 @@ inline constexpr std::chrono::seconds UPDATE_READINESS_LIMIT{60};
 bool run_apply_update(const EngineContext& context, const std::string& argument);
 
 // Carries out the swap after exit code 95: apply, relaunch, and commit once
-// the new Engine is healthy, or roll back and relaunch the previous version.
+// the Engine it launched is healthy, or roll back and relaunch the previous
+// version; all of it holding the Engine directory's update lock.
 void handle_update_exit(const EngineContext& context, EngineState& state);
 
-// At start-up: rolls back an update that a marker shows to be unfinished,
-// after stopping our Engine if one still holds the port.
+// At start-up: once no other Shell holds the update lock, rolls back an update
+// that a marker shows to be unfinished, after stopping our Engine if one still
+// holds the port.
 void rollback_pending_update(const EngineContext& context);
 
 }  // namespace orvane

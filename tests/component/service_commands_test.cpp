@@ -30,6 +30,7 @@ using test::LoopbackServer;
 using test::RELOAD;
 using test::SET_RUNNING;
 using test::SET_STOPPED;
+using test::SHOW_DOWN;
 using test::wait_until;
 
 class ServiceCommands : public test::StartedTrayFixture {
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(Causes, StartWithAFailedLaunch,
                                          FailedLaunch{"runtime_not_a_program", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ServiceCommands, StopKillsTheEngineAndReportsStoppedWithoutReload) {
+TEST_F(ServiceCommands, StopKillsTheEngineAndReportsStoppedOnTheTrayAndInTheWindow) {
   auto& engine = use_engine(R"([{"reply":"healthy"}])");
   spawn_managed_engine(context(), *state);
   ASSERT_TRUE(engine.wait_for("ready", 1));
@@ -152,7 +153,7 @@ TEST_F(ServiceCommands, StopKillsTheEngineAndReportsStoppedWithoutReload) {
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[svc] stop: kill 托管引擎进程树 pid=" +
                                                   std::to_string(engine.events("ready")[0].pid)});
   EXPECT_EQ(clock.sleeps(), std::vector<std::chrono::milliseconds>{600ms});
-  EXPECT_EQ(requests(), std::vector<Request>{SET_STOPPED});
+  EXPECT_EQ(requests(), (std::vector<Request>{SET_STOPPED, SHOW_DOWN}));
 }
 
 TEST_F(ServiceCommands, StopReportsRunningWhileSomethingStillHoldsThePort) {
@@ -162,6 +163,7 @@ TEST_F(ServiceCommands, StopReportsRunningWhileSomethingStillHoldsThePort) {
 
   stop_worker(app, context(), *state);
 
+  // The window shows whatever answers there.
   EXPECT_EQ(requests(), std::vector<Request>{SET_RUNNING});
 }
 
@@ -224,7 +226,7 @@ TEST(TooltipWithoutTray, ProbesNothing) {
 
 TEST_F(ServiceCommands, CommandsRunOneAfterAnotherAndRepeatsThatWaitRunOnce) {
   // The stop is held in its pause while a burst of choices comes in: they all
-  // wait, and each distinct command runs once after it, in the order chosen.
+  // wait, and each run of repeats runs once after it, in the order chosen.
   auto& engine = use_engine(R"([{"reply":"healthy"}])");
   std::mutex mutex;
   std::condition_variable released;
@@ -238,9 +240,8 @@ TEST_F(ServiceCommands, CommandsRunOneAfterAnotherAndRepeatsThatWaitRunOnce) {
 
   run_service_command(app, context(), ServiceCommand::stop);
   ASSERT_TRUE(log.wait_for_prefix("[svc] stop: 未发现运行中的引擎", 10s));
-  for (int burst = 0; burst < 20; ++burst) {
-    run_service_command(app, context(), ServiceCommand::start);
-    run_service_command(app, context(), ServiceCommand::restart);
+  for (const auto command : {ServiceCommand::start, ServiceCommand::restart}) {
+    for (int burst = 0; burst < 20; ++burst) run_service_command(app, context(), command);
   }
   EXPECT_EQ(log.lines().size(), 1u) << "a command ran beside the held stop";
   {
@@ -261,9 +262,43 @@ TEST_F(ServiceCommands, CommandsRunOneAfterAnotherAndRepeatsThatWaitRunOnce) {
   EXPECT_EQ(lines[5], "[svc] start: 已拉起引擎");
   EXPECT_EQ(state->child_pid(), ready[1].pid) << "the Engine that serves is the one watched";
   EXPECT_EQ(port_owner_pid(port()), ready[1].pid);
-  EXPECT_EQ(requests(), (std::vector<Request>{SET_STOPPED, SET_RUNNING, RELOAD, SET_RUNNING, RELOAD}));
+  EXPECT_EQ(requests(), (std::vector<Request>{SET_STOPPED, SHOW_DOWN, SET_RUNNING, RELOAD, SET_RUNNING, RELOAD}));
   clock.on_sleep({});
 }
+
+// Clicks in quick succession while a command runs: the service ends in the
+// state of the last one.
+struct ClickBurst {
+  const char* name;
+  std::vector<ServiceCommand> clicks;
+  bool ends_running;
+};
+
+class ClickBursts : public ServiceCommands, public testing::WithParamInterface<ClickBurst> {};
+
+TEST_P(ClickBursts, TheLastClickWins) {
+  use_engine(R"([{"reply":"healthy"}])");
+  ASSERT_TRUE(spawn_managed_engine(context(), *state));
+  ASSERT_TRUE(wait_until([&] { return engine_healthy(port()); }));
+  CapturedLog log;
+  for (const auto command : GetParam().clicks) run_service_command(app, context(), command);
+
+  ASSERT_TRUE(wait_until([&] { return state.use_count() == 2; }, 60s)) << "the commands never ended";
+  EXPECT_EQ(engine_healthy(port()), GetParam().ends_running) << testing::PrintToString(log.lines());
+  EXPECT_EQ(requests().back(), GetParam().ends_running ? RELOAD : SHOW_DOWN);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bursts, ClickBursts,
+    testing::Values(ClickBurst{"restart_stop_start_stop",
+                               {ServiceCommand::restart, ServiceCommand::stop, ServiceCommand::start,
+                                ServiceCommand::stop},
+                               false},
+                    ClickBurst{"stop_start_stop_start",
+                               {ServiceCommand::stop, ServiceCommand::start, ServiceCommand::stop,
+                                ServiceCommand::start},
+                               true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Programs that may hold the Engine port and are not our Engine.
 struct ForeignHolder {

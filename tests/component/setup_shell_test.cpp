@@ -32,6 +32,7 @@ using test::CapturedLog;
 using test::LoopbackFamily;
 using test::LoopbackServer;
 using test::RELOAD;
+using test::SHOW_DOWN;
 using test::RETRY;
 using test::SET_RUNNING;
 using test::SET_STOPPED;
@@ -61,13 +62,13 @@ class SetupShell : public test::MemoryShellFixture {
     return app->state().find<EngineState>();
   }
   static desktop::AppHooks hooks(const EngineContext& context) {
-    return {.setup = [context](const desktop::AppHandle& app) { return setup_shell_with(app, context); }};
+    return {.setup = [context](const desktop::AppHandle& app) { return setup_shell_with(app, context, ShellConfig{}); }};
   }
   // Starts with the start-up phase registered, as the Shell's run does.
   std::shared_ptr<EngineState> start_with(const std::shared_ptr<StartupPhase>& phase, const EngineContext& context) {
     EXPECT_TRUE(app->start({.setup = [context, phase](const desktop::AppHandle& app) {
                              app->state().manage(phase);
-                             return setup_shell_with(app, context);
+                             return setup_shell_with(app, context, ShellConfig{});
                            }})
                     .ok());
     return app->state().find<EngineState>();
@@ -169,8 +170,8 @@ TEST_F(SetupShell, ReusesAListenerAndSpawnsNothing) {
   EXPECT_FALSE(state->child_pid());
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] port " + std::to_string(port()) +
                                                   " already in use, reuse running engine (no spawn)"});
-  // The watch sees the port open at its first probe and reloads the page.
-  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
+  // The watch sees the port open at its first probe and asks for the Engine's page where it does not show.
+  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RETRY; }, 10s));
 }
 
 TEST_F(SetupShell, BuildsTheTrayLast) {
@@ -182,7 +183,7 @@ TEST_F(SetupShell, BuildsTheTrayLast) {
   EXPECT_EQ(tray->tooltip, "Orvane 星禾引擎");
   EXPECT_FALSE(tray->menu_on_left_click);
   EXPECT_TRUE(app->state().find<EngineState>()) << "registered before the tray exists";
-  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
+  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RETRY; }, 10s));
 }
 
 TEST_F(SetupShell, ATrayThatCannotBeCreatedFailsStartUp) {
@@ -192,7 +193,7 @@ TEST_F(SetupShell, ATrayThatCannotBeCreatedFailsStartUp) {
   const auto status = app->start(hooks(context(start_clock())));
   EXPECT_EQ(status.error(), "no notification area");
   // The watch is past its probe before the listener goes.
-  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
+  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == RETRY; }, 10s));
 }
 
 TEST_F(SetupShell, LaunchesTheEngineWhenThePortIsFree) {
@@ -205,8 +206,10 @@ TEST_F(SetupShell, LaunchesTheEngineWhenThePortIsFree) {
   EXPECT_EQ(state->child_pid(), engine.events("ready")[0].pid);
   EXPECT_EQ(log.count_prefix("[shell] engine spawned pid="), 1u);
   EXPECT_TRUE(tooltip_set_to("Orvane 星禾引擎 · 服务运行中"));
+  // A page that loaded is not loaded again; one on the failure page gets the Engine's.
   const auto requests = app->journal().requests();
-  EXPECT_EQ(std::count(requests.begin(), requests.end(), RELOAD), 1);
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), RELOAD), 0);
+  EXPECT_EQ(std::count(requests.begin(), requests.end(), RETRY), 1);
 }
 
 TEST_F(SetupShell, AFailedLaunchDoesNotStopStartUp) {
@@ -270,14 +273,31 @@ TEST_F(SetupShell, AFailedLaunchEndsTheStartingPhaseBeforeTheWatchWaits) {
   EXPECT_EQ(*waiting_at_first_pause, 0);
 }
 
-TEST_F(SetupShell, AWatchThatSawThePortEndsTheStartingPageAndReloadsWithoutARetry) {
+// An Engine that ends right after its launch, before it ever listens: the
+// window says at once that the service is not running, not once the start-up
+// watch gives up.
+TEST_F(SetupShell, AnEngineThatEndsBeforeItListensTurnsTheStartingPageToNotRunningAtOnce) {
+  auto& engine = use_engine(R"([{"reply":"none","exit_code":1}])");
+  // The watch's half minute of probes takes six seconds of real time here.
+  auto& clock = clock_.emplace(100ms);
+  const auto phase = std::make_shared<StartupPhase>();
+  CapturedLog quiet;
+  start_with(phase, context(clock));
+  ASSERT_TRUE(engine.wait_for("exit", 1));
+
+  EXPECT_TRUE(app->journal().wait_for([](const Request& r) { return r == SHOW_DOWN; }, 2s));
+  EXPECT_FALSE(phase->waiting()) << "the failure page still says the service is starting";
+}
+
+TEST_F(SetupShell, AWatchThatSawThePortEndsTheStartingPageAndAsksForTheEnginesPageOnce) {
   use_engine(R"([{"reply":"healthy"}])");
   const auto phase = std::make_shared<StartupPhase>();
   start_with(phase, context(start_clock()));
-  ASSERT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
+  ASSERT_TRUE(app->journal().wait_for([](const Request& r) { return r == RETRY; }, 10s));
   EXPECT_FALSE(phase->waiting());
   EXPECT_TRUE(tooltip_set_to(TOOLTIP_RUNNING));
-  EXPECT_EQ(made(RETRY), 0);
+  EXPECT_EQ(made(RETRY), 1);
+  EXPECT_EQ(made(RELOAD), 0);
 }
 
 // What the user sees follows the Engine within about a second of a change the
@@ -291,7 +311,7 @@ TEST_F(SetupShell, AReusedEngineOfOursIsWatchedAndItsEndShown) {
   const auto state = start();
   ASSERT_TRUE(state->watching());
   // The start-up watch has seen the port open, so it ends without probing on.
-  ASSERT_TRUE(app->journal().wait_for([](const Request& r) { return r == RELOAD; }, 10s));
+  ASSERT_TRUE(app->journal().wait_for([](const Request& r) { return r == RETRY; }, 10s));
 
   ::kill(static_cast<pid_t>(pid), SIGKILL);
 

@@ -31,7 +31,7 @@ class TrayMenu : public test::EngineFixture {
     use_engine(R"([{"reply":"healthy"}])");
     ASSERT_TRUE(app->start({}).ok());
     app->state().manage(state);
-    ASSERT_TRUE(build_tray(app, context(clock)).ok());
+    ASSERT_TRUE(build_tray(app, context(clock), ShellConfig{}).ok());
   }
 
   void TearDown() override {

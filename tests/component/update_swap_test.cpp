@@ -14,6 +14,7 @@
 #include "support/virtual_clock.h"
 #include "support/wait.h"
 #include "update/script_wait.h"
+#include "update/update_lock.h"
 
 namespace orvane {
 namespace {
@@ -82,11 +83,8 @@ class UpdateSwap : public test::EngineFixture {
   }};
 };
 
-TEST_F(UpdateSwap, Exit95AppliesAndCommitsAtTheFirstHealthyCheck) {
-  // Whatever answers on the port counts, so a healthy listener of the test's
-  // makes the first check succeed.
-  test::LoopbackServer healthy(test::reply_healthy, test::LoopbackFamily::ipv4, port());
-  auto& engine = use_engine(R"([{"reply":"none","exit_code":95,"exit_after_ms":20},{"reply":"none"}])", "{}");
+TEST_F(UpdateSwap, Exit95AppliesAndCommitsOnceTheEngineItLaunchedAnswers) {
+  auto& engine = use_engine(R"([{"reply":"none","exit_code":95,"exit_after_ms":20},{"reply":"healthy"}])", "{}");
   spawn_managed_engine(context(), state);
   std::thread monitor([this] { monitor_engine(context(), state, handle_update_exit); });
 
@@ -109,19 +107,16 @@ TEST_F(UpdateSwap, Exit95AppliesAndCommitsAtTheFirstHealthyCheck) {
                          "[update] 新版健康 → 提交",
                          "[update] apply-update --commit 成功",
                      }));
-  EXPECT_TRUE(
-      sleeps_between("[shell] engine spawned pid=" + std::to_string(spawned[1].pid), "[update] 新版健康").empty());
   EXPECT_EQ(state.child_pid(), spawned[1].pid);
 }
 
 TEST_F(UpdateSwap, CommitsOnceTheNewEngineAnswers) {
-  // The new Engine answers only after the third failed check: a healthy
-  // listener of the test's appears on the port during that pause.
-  use_engine(R"([{"reply":"none"}])", "{}");
-  std::optional<test::LoopbackServer> healthy;
+  // The new Engine listens only after the third failed check: that pause
+  // lasts until it does, the two before it end long before.
+  auto& engine = use_engine(R"([{"reply":"healthy","listen_after_ms":3000}])", "{}");
   int pauses = 0;
   clock.on_sleep([&](std::chrono::milliseconds pause) {
-    if (pause == 700ms && ++pauses == 3) healthy.emplace(test::reply_healthy, test::LoopbackFamily::ipv4, port());
+    if (pause == 700ms && ++pauses == 3) (void)engine.wait_for("ready", 1);
   });
 
   handle_update_exit(context(), state);
@@ -247,9 +242,48 @@ TEST_F(UpdateSwap, AScriptThatNeverEndsIsKilledAtTheLimitAndTheApplyCountsAsFail
   EXPECT_EQ(runs[1].argument, "--rollback");
 }
 
+// Only the Engine just launched counts: another that answers on the port (an
+// Engine that another Shell started, say) says nothing of the new version.
+TEST_F(UpdateSwap, AHealthyAnswerFromAnotherProgramIsNotTheNewVersions) {
+  test::LoopbackServer other(test::reply_healthy, test::LoopbackFamily::ipv4, port());
+  auto& engine = use_engine(R"([{"reply":"none"},{"reply":"none"}])", "{}");
+
+  handle_update_exit(context(), state);
+
+  const auto all = lines();
+  EXPECT_EQ(std::ranges::count(all, "[update] 新版健康 → 提交"), 0) << testing::PrintToString(all);
+  EXPECT_EQ(std::ranges::count(all, "[update] 新版 60s 内未就绪 → 回滚到旧版"), 1) << testing::PrintToString(all);
+  const auto runs = engine.events("update");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].argument, "--rollback");
+}
+
+// Two Shells of one Engine directory: the second starts while the first waits
+// for its new version, whose marker it must not take for a Shell that died.
+TEST_F(UpdateSwap, AnotherShellsStartUpRollbackWaitsForTheSwapAndFindsItDone) {
+  auto& engine = use_engine(R"([{"reply":"healthy","listen_after_ms":1000}])", R"({"marks_pending":true})");
+  test::VirtualClock real_time{test::VirtualClock::REAL_TIME};
+  std::thread first_shell([&] { handle_update_exit(context(real_time), state); });
+  ASSERT_TRUE(wait_until([&] { return std::ranges::count(lines(), "[update] apply-update --apply 成功") == 1; }));
+  ASSERT_TRUE(engine.wait_for("start", 1));
+
+  test::VirtualClock second_clock;
+  rollback_pending_update(context(second_clock));
+  const auto after_second = lines();
+  first_shell.join();
+
+  EXPECT_EQ(std::ranges::count(after_second, UPDATE_LOCK_WAIT_LINE), 1) << testing::PrintToString(after_second);
+  EXPECT_EQ(after_second.back(), "[update] apply-update --commit 成功") << "the second Shell went on before the swap ended";
+  EXPECT_EQ(lines(), after_second);
+  const auto runs = engine.events("update");
+  ASSERT_EQ(runs.size(), 2u);
+  EXPECT_EQ(runs[1].argument, "--commit");
+  EXPECT_EQ(state.child_pid(), engine.launch_pid(0));
+  EXPECT_TRUE(test::process_alive(engine.launch_pid(0)));
+}
+
 TEST_F(UpdateSwap, FailedCommitChangesNothingElse) {
-  test::LoopbackServer healthy(test::reply_healthy, test::LoopbackFamily::ipv4, port());
-  auto& engine = use_engine(R"([{"reply":"none"}])", R"({"exit_codes":{"--commit":4}})");
+  auto& engine = use_engine(R"([{"reply":"healthy"}])", R"({"exit_codes":{"--commit":4}})");
 
   handle_update_exit(context(), state);
 

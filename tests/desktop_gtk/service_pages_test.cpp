@@ -80,6 +80,32 @@ TEST(GtkServicePages, AfterTheStartUpWaitTheFailurePageSaysNotRunningAndTheReloa
   EXPECT_EQ(engine.requests_for("/"), 1u);
 }
 
+// The service went down: the Engine's page, which would sit there with live
+// buttons, gives way to the Shell's at its address; the Engine's comes back
+// with a retry once it runs again.
+TEST(GtkServicePages, AnEnginesPageThatStoppedAnsweringGivesWayToNotRunningAndComesBack) {
+  std::optional<test::StartedEngine> engine;
+  engine.emplace();
+  test::DesktopHost host(ENGINE_PAGE);
+  ASSERT_TRUE(host.wait_for_line(LOADED));
+  ASSERT_TRUE(comes_to(host, "\"fixture engine\""));
+  ASSERT_TRUE(host.eval("history.replaceState(null, '', '/#settings'); return 1;"));
+  ASSERT_TRUE(host.request("startup_over", "done startup_over"));
+  engine.reset();
+
+  ASSERT_TRUE(host.request("down", "done down"));
+  ASSERT_TRUE(comes_to(host, "\"not-running\""));
+  EXPECT_EQ(host.eval("return location.href;"), std::string("\"") + ENGINE_PAGE + "#settings\"")
+      << "the page must stand at the address that stopped answering";
+  EXPECT_EQ(bridge_answer(host), "\"not allowed\"");
+
+  engine.emplace();
+  ASSERT_TRUE(host.request("retry", "done retry"));
+  ASSERT_TRUE(comes_to(host, "\"fixture engine\""));
+  EXPECT_EQ(engine->requests_for("/"), 1u);
+  EXPECT_EQ(host.eval("return location.hash;"), "\"#settings\"");
+}
+
 TEST(GtkServicePages, ARetryWhileTheEnginesPageShowsLoadsNothing) {
   const test::StartedEngine engine;
   test::DesktopHost host(ENGINE_PAGE);

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
+
 #include "e2e/shell_desktop.h"
 #include "engine/engine_process.h"
 #include "engine/probes.h"
@@ -114,6 +116,65 @@ TEST_F(ShellBinary, WithoutADisplayItSaysSoAndLaunchesNothing) {
             std::vector<std::string>{"failed to run the application: GTK cannot start: there is no display "
                                      "(DISPLAY is not set)"});
   EXPECT_TRUE(engine.events().empty()) << "an Engine was started";
+}
+
+// The configuration is read once: a value that cannot be used is told once,
+// however many parts of the Shell use the configuration.
+TEST_F(ShellBinary, AnUnusableReleaseDelayIsToldOnce) {
+  auto variables = environment;
+  variables.push_back("ORVANE_RELEASE_HIDDEN_AFTER=abc");
+  ShellProcess shell(working_dir.path(), variables);
+  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(shell), true, 20s)) << stderr_text(shell);
+  // Listening, so that the Engine the Shell started is found and removed at the end.
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(shell);
+  EXPECT_EQ(count_prefix(shell.stderr_lines(), "[shell] ORVANE_RELEASE_HIDDEN_AFTER=\"abc\" is not a number"), 1u)
+      << stderr_text(shell);
+}
+
+// The entries of /proc/PID/environ: the environment a process was started with.
+std::vector<std::string> started_environment(std::uint32_t pid) {
+  const std::string block = test::read_file("/proc/" + std::to_string(pid) + "/environ");
+  std::vector<std::string> entries;
+  for (std::size_t start = 0, end; start < block.size(); start = end + 1) {
+    end = block.find('\0', start);
+    if (end == std::string::npos) end = block.size();
+    entries.push_back(block.substr(start, end - start));
+  }
+  std::ranges::sort(entries);
+  return entries;
+}
+
+// Whatever the Shell sets for itself (for its web view), the Engine is started
+// in the environment the Shell was started with.
+TEST_F(ShellBinary, TheEngineGetsTheEnvironmentTheShellWasStartedWith) {
+  ShellProcess shell(working_dir.path(), environment);
+  const auto spawned = shell.wait_for_line("[shell] engine spawned pid=");
+  ASSERT_TRUE(spawned) << stderr_text(shell);
+  const auto pid = static_cast<std::uint32_t>(std::stoul(spawned->substr(spawned->find("pid=") + 4)));
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(shell);
+  auto expected = shell.environment();
+  std::ranges::sort(expected);
+  EXPECT_EQ(started_environment(pid), expected);
+}
+
+// Where no GPU render node is, GL is Mesa's software renderer, with a
+// rendering thread per core: neither GTK nor the web view uses it in the Shell.
+TEST_F(ShellBinary, WithoutARenderNodeTheShellRunsNoSoftwareGl) {
+  if (std::filesystem::exists("/dev/dri")) {
+    for (const auto& entry : std::filesystem::directory_iterator("/dev/dri"))
+      if (entry.path().filename().string().starts_with("renderD")) GTEST_SKIP() << "this machine has a GPU";
+  }
+  // As a desktop starts it: WebKit's compositing is left to the Shell's own choice.
+  ShellProcess shell(working_dir.path(), {"ORVANE_ENGINE_DIR=" ORVANE_SOURCE_DIR "/resources/engine", "NO_AT_BRIDGE=1"});
+  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(shell), true, 20s)) << stderr_text(shell);
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(shell);
+  std::vector<std::string> renderers;
+  const std::filesystem::path tasks = "/proc/" + std::to_string(shell.pid()) + "/task";
+  for (const auto& task : std::filesystem::directory_iterator(tasks)) {
+    const std::string name = test::read_file(task.path() / "comm");
+    if (name.starts_with("llvmpipe")) renderers.push_back(name);
+  }
+  EXPECT_TRUE(renderers.empty()) << renderers.size() << " software rendering threads";
 }
 
 }  // namespace

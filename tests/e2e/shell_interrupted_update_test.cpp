@@ -1,8 +1,9 @@
 // An update whose script was killed in the middle of --apply, as a crash or a
 // power cut leaves it: the next Shell finds the marker, rolls the swap back
 // before it launches anything, and the previous version serves again. And an
-// update still under way when a second Shell starts: that Shell's rollback
-// waits for it, so the directory never holds a mix of both versions.
+// update still under way when a second Shell starts: that Shell waits for the
+// whole swap, which it then finds done, so the directory never holds a mix of
+// both versions and the update is not undone under the Shell committing it.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -18,6 +19,7 @@
 #include "support/shell_process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
+#include "update/update_lock.h"
 
 namespace orvane {
 namespace {
@@ -29,6 +31,7 @@ using test::stderr_text;
 constexpr const char* MARKER_LINE = "[update] 启动检测到残留 pending → 回滚到已知 good";
 constexpr const char* ROLLBACK_LINE = "[update] apply-update --rollback 成功";
 constexpr const char* SPAWN_LINE = "[shell] engine spawned pid=";
+constexpr const char* REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)";
 
 // Where --apply was killed: after its `step`th durable step.
 struct InterruptedAt {
@@ -137,10 +140,10 @@ class UpdateUnderWay : public testing::Test {
   std::unique_ptr<test::ShellProcess> second;
 };
 
-TEST_F(UpdateUnderWay, ASecondShellStartedMeanwhileWaitsForItThenLeavesOneWholeVersion) {
+TEST_F(UpdateUnderWay, ASecondShellStartedMeanwhileWaitsForTheWholeSwapAndFindsItDone) {
   // The update script's own test hook stops the first Shell's --apply halfway
   // through moving the previous version aside, so that the second Shell surely
-  // starts while it runs.
+  // starts while the swap is under way.
   first = start_shell({"ORVANE_UPDATE_STOP_AFTER=5"});
   ASSERT_TRUE(test::wait_until([&] { return test::serving_from(engine_dir); }, 20s)) << stderr_text(*first);
   const std::string reply = test::http_exchange(ENGINE_PORT, test::http_request("POST", "/api/update"));
@@ -150,21 +153,22 @@ TEST_F(UpdateUnderWay, ASecondShellStartedMeanwhileWaitsForItThenLeavesOneWholeV
   ASSERT_TRUE(test::update_pending(engine_dir));
 
   second = start_shell();
-  ASSERT_TRUE(second->wait_for_line(MARKER_LINE, 20s)) << stderr_text(*second);
-  ASSERT_TRUE(second->wait_for_line("apply-update --rollback: waiting for another run of the update script", 20s))
-      << stderr_text(*second);
-  const test::Tree while_waiting = test::snapshot(engine_dir);
+  ASSERT_TRUE(second->wait_for_line(UPDATE_LOCK_WAIT_LINE, 20s)) << stderr_text(*second);
   ::kill(*apply, SIGCONT);
 
-  // The rollback undoes the whole swap once --apply has finished it, and the
-  // first Shell's commit then finds nothing left to commit.
-  EXPECT_TRUE(second->wait_for_line(ROLLBACK_LINE, 30s)) << stderr_text(*second);
-  EXPECT_TRUE(first->wait_for_line("[update] apply-update --apply 成功", 30s)) << stderr_text(*first);
+  // The first Shell's swap goes to its end, commit included; the second then
+  // finds no marker, nothing to roll back, and the new version serving.
   EXPECT_TRUE(first->wait_for_line("[update] apply-update --commit 成功", 90s)) << stderr_text(*first);
-  EXPECT_TRUE(test::wait_until([&] { return test::processes_running(engine_dir, "apply-update.mjs").empty(); }, 30s));
-  EXPECT_NE(while_waiting, previous_version) << "the stopped --apply had changed nothing yet";
+  EXPECT_TRUE(second->wait_for_line(REUSE_LINE, 30s)) << stderr_text(*second);
+  EXPECT_EQ(test::count_prefix(second->stderr_lines(), MARKER_LINE), 0u) << stderr_text(*second);
+  EXPECT_EQ(test::count_prefix(second->stderr_lines(), SPAWN_LINE), 0u) << stderr_text(*second);
   EXPECT_FALSE(test::update_pending(engine_dir));
-  EXPECT_EQ(test::snapshot(engine_dir), previous_version) << "not the previous version, byte for byte";
+  const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
+  EXPECT_NE(health.find(R"("version":"1.0.1")"), std::string::npos) << health;
+  const auto left = test::snapshot(engine_dir);
+  EXPECT_TRUE(std::ranges::none_of(left, [](const auto& entry) { return entry.first.starts_with(".staged") ||
+                                                                         entry.first.starts_with(".previous"); }))
+      << "the swap left a version beside the one in place";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 //   show | hide | unminimize | focus   the window request; "done CMD" or "failed CMD: ERROR"
 //   reload                             the Shell's page reload; "done reload"
 //   retry                              retries a failed load whose failure page shows; "done retry"
+//   down                               puts up the failure page in place of the page shown; "done down"
 //   startup_over                       the start-up watch's wait is over: failure pages say
 //                                      the service is not running; "done startup_over"
 //   navigate URL                       loads URL in the window; "done navigate"
@@ -122,6 +123,7 @@ void obey(const desktop::AppHandle& app, desktop::Window& window, const std::str
   if (command == "focus") return report(command, window.set_focus());
   if (command == "reload") return reload_page(window), say("done reload");
   if (command == "retry") return report(command, window.retry_failed_load());
+  if (command == "down") return report(command, window.show_failure_page());
   if (command == "startup_over") return startup_phase->end(), say("done startup_over");
   if (command == "navigate")
     return report(command,
@@ -237,7 +239,8 @@ int main(int argc, char** argv) {
   // The host runs on a virtual screen: no accessibility bus, and WebKit's quicker first paint there.
   ::setenv("NO_AT_BRIDGE", "1", 1);
   ::setenv("WEBKIT_DISABLE_COMPOSITING_MODE", "1", 1);
-  ShellConfig config;
+  // As the Shell's run reads it, ORVANE_RELEASE_HIDDEN_AFTER included.
+  ShellConfig config = read_shell_config();
   config.windows.front().url = argv[1];
   startup_phase = config.startup_phase;
   desktop::AppHooks hooks{.setup = set_up, .on_window_event = on_window_event, .open_links_externally = true};

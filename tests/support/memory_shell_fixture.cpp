@@ -10,7 +10,7 @@ namespace orvane::test {
 
 void StartedTrayFixture::SetUp() {
   ASSERT_TRUE(app->start({}).ok());
-  ASSERT_TRUE(build_tray(app, context()).ok());
+  ASSERT_TRUE(build_tray(app, context(), ShellConfig{}).ok());
 }
 
 void StartedTrayFixture::TearDown() {

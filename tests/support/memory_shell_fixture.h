@@ -21,6 +21,8 @@ namespace orvane::test {
 inline const desktop::memory::Request RELOAD{"main", "run_script", "location.reload()"};
 // The request with which the Shell has a window left on its failure page try the Engine's page again.
 inline const desktop::memory::Request RETRY{"main", "retry_failed_load", ""};
+// The request with which the Shell has the window say that the service is not running.
+inline const desktop::memory::Request SHOW_DOWN{"main", "show_failure_page", ""};
 inline const desktop::memory::Request SET_RUNNING{orvane::TRAY_ICON_ID, "set_tooltip", orvane::TOOLTIP_RUNNING};
 inline const desktop::memory::Request SET_STOPPED{orvane::TRAY_ICON_ID, "set_tooltip", orvane::TOOLTIP_STOPPED};
 

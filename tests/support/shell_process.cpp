@@ -26,12 +26,11 @@ ShellProcess::ShellProcess(const std::filesystem::path& working_dir, const std::
     const auto name = entry.substr(0, equals + 1);
     return std::any_of(extra_env.begin(), extra_env.end(), [&](const auto& extra) { return extra.starts_with(name); });
   };
-  std::vector<std::string> environment;
   for (char** entry = environ; *entry; ++entry)
-    if (!overridden(*entry)) environment.emplace_back(*entry);
-  environment.insert(environment.end(), extra_env.begin(), extra_env.end());
+    if (!overridden(*entry)) environment_.emplace_back(*entry);
+  environment_.insert(environment_.end(), extra_env.begin(), extra_env.end());
   std::vector<char*> envp;
-  for (auto& entry : environment) envp.push_back(entry.data());
+  for (auto& entry : environment_) envp.push_back(entry.data());
   envp.push_back(nullptr);
   const std::string log = (output_.path() / "stderr.log").string();
   const std::string binary = binary_path.string();

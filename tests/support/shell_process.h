@@ -24,6 +24,8 @@ class ShellProcess {
   ShellProcess& operator=(const ShellProcess&) = delete;
 
   pid_t pid() const { return pid_; }
+  // The environment the Shell was started with, "NAME=value" entries.
+  const std::vector<std::string>& environment() const { return environment_; }
   std::vector<std::string> stderr_lines() const;
   // Waits until a line of standard error starts with `prefix`; gives that line.
   std::optional<std::string> wait_for_line(const std::string& prefix,
@@ -37,6 +39,7 @@ class ShellProcess {
 
  private:
   TempDir output_;
+  std::vector<std::string> environment_;
   pid_t pid_ = -1;
   std::optional<int> exit_status_;
 };

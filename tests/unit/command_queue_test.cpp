@@ -140,12 +140,14 @@ TEST_F(CommandQueueTest, RunsCommandsOneAfterAnotherInTheOrderSubmitted) {
   EXPECT_EQ(threads->started(), 1);
 }
 
-// Hundreds of menu choices while one command runs: one thread, at most one more run of each.
-TEST_F(CommandQueueTest, ABurstWhileOneRunsCostsOneThreadAndOneRunPerDistinctCommand) {
+// Hundreds of clicks on each entry in turn while one command runs: one
+// thread, and each run of repeats runs once more.
+TEST_F(CommandQueueTest, ABurstOfRepeatsWhileOneRunsCostsOneThreadAndOneRunPerRepeatedCommand) {
   const auto gate = std::make_shared<Gate>();
   submit_held("restart", gate);
-  const char* names[] = {"start", "stop", "restart"};
-  for (int i = 0; i < 300; ++i) ASSERT_TRUE(queue.submit(names[i % 3], record(names[i % 3])));
+  for (const char* name : {"start", "stop", "restart"}) {
+    for (int i = 0; i < 100; ++i) ASSERT_TRUE(queue.submit(name, record(name)));
+  }
   EXPECT_EQ(threads->started(), 1);
   EXPECT_EQ(threads->alive(), 1);
   gate->opened.set_value();
@@ -153,6 +155,30 @@ TEST_F(CommandQueueTest, ABurstWhileOneRunsCostsOneThreadAndOneRunPerDistinctCom
   EXPECT_EQ(runs->list(), (std::vector<std::string>{"restart", "start", "stop", "restart"}));
   EXPECT_EQ(runs->most_at_once.load(), 1);
   EXPECT_EQ(threads->started(), 1);
+}
+
+// The last choice wins: what runs after the busy command ends in the state
+// the user chose last, whatever came between.
+TEST_F(CommandQueueTest, ClicksInQuickSuccessionAllRunInOrderButRepeatsOfTheLast) {
+  const struct {
+    std::vector<std::string> clicks;  // the first one is still running when the rest come
+    std::vector<std::string> runs;
+  } cases[] = {
+      {{"restart", "stop", "start", "stop"}, {"restart", "stop", "start", "stop"}},
+      {{"restart", "start", "stop", "start"}, {"restart", "start", "stop", "start"}},
+      {{"stop", "start", "start", "stop", "stop"}, {"stop", "start", "stop"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(testing::PrintToString(test.clicks));
+    runs = std::make_shared<Runs>();
+    const auto gate = std::make_shared<Gate>();
+    submit_held(test.clicks.front(), gate);
+    for (std::size_t i = 1; i < test.clicks.size(); ++i)
+      ASSERT_TRUE(queue.submit(test.clicks[i], record(test.clicks[i])));
+    gate->opened.set_value();
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(runs->list(), test.runs);
+  }
 }
 
 TEST_F(CommandQueueTest, TheWorkerEndsWhenIdleAndTheNextSubmitStartsAnother) {

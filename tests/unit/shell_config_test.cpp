@@ -17,7 +17,7 @@ namespace {
 TEST(ShellConfig, Identity) {
   const ShellConfig config;
   EXPECT_EQ(config.identity.product_name, "Orvane");
-  EXPECT_EQ(config.identity.version, "1.0.8");
+  EXPECT_EQ(config.identity.version, ORVANE_PROJECT_VERSION);
   EXPECT_EQ(config.identity.identifier, "com.orvane.shell");
 }
 
@@ -54,17 +54,25 @@ TEST(ReleaseDelay, ParsesWholeSecondsAndRefusesAnythingElse) {
 TEST(ReleaseDelay, TheMainWindowTakesItFromTheEnvironmentAndABadValueGetsTheDefaultAndALine) {
   {
     const test::ScopedEnv delay(RELEASE_HIDDEN_AFTER_VARIABLE, "0");
-    EXPECT_EQ(ShellConfig().windows.front().release_hidden_after_s, 0);
+    EXPECT_EQ(read_shell_config().windows.front().release_hidden_after_s, 0);
   }
   {
     const test::ScopedEnv delay(RELEASE_HIDDEN_AFTER_VARIABLE, std::nullopt);
-    EXPECT_EQ(ShellConfig().windows.front().release_hidden_after_s, 600);
+    EXPECT_EQ(read_shell_config().windows.front().release_hidden_after_s, 600);
   }
   const test::ScopedEnv delay(RELEASE_HIDDEN_AFTER_VARIABLE, "ten");
   const test::CapturedLog log;
-  EXPECT_EQ(ShellConfig().windows.front().release_hidden_after_s, 600);
+  EXPECT_EQ(read_shell_config().windows.front().release_hidden_after_s, 600);
   EXPECT_EQ(log.lines(),
             std::vector<std::string>{"[shell] ORVANE_RELEASE_HIDDEN_AFTER=\"ten\" is not a number of seconds; using 600"});
+}
+
+TEST(ShellConfig, BuildingOneReadsNothingAndSaysNothing) {
+  const test::ScopedEnv delay(RELEASE_HIDDEN_AFTER_VARIABLE, "ten");
+  const test::CapturedLog log;
+  EXPECT_EQ(ShellConfig().windows.front().release_hidden_after_s, DEFAULT_RELEASE_HIDDEN_AFTER_S);
+  EXPECT_EQ(ShellConfig(5).windows.front().release_hidden_after_s, 5);
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST(ShellConfig, WindowIconIs16PixelsSquareRgba) {

@@ -152,8 +152,22 @@ Status AppWindow::run_script(const std::string& script) {
 Status AppWindow::retry_failed_load() {
   return act([this](GtkWindow*, WebKitWebView* view) {
     // A released page loads its address afresh when the window shows anyway.
-    if (!failure_shown_ || release_.released()) return;
+    if (!(failure_shown_ || failure_loading_) || release_.released()) return;
+    failure_loading_ = false;
     webkit_web_view_load_uri(view, failed_address_.c_str());
+  });
+}
+
+Status AppWindow::show_failure_page() {
+  return act([this](GtkWindow*, WebKitWebView* view) {
+    // A released page loads its address afresh when the window shows, and fails then.
+    if (!failure_page_ || release_.released()) return;
+    const char* shown = webkit_web_view_get_uri(view);
+    const std::string address = failure_shown_ || shown == nullptr ? failed_address_ : shown;
+    if (address.empty()) return;
+    failed_address_ = address;
+    failure_loading_ = true;
+    webkit_web_view_load_alternate_html(view, failure_page_().c_str(), address.c_str(), address.c_str());
   });
 }
 

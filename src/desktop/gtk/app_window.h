@@ -35,6 +35,7 @@ class AppWindow final : public Window {
   Status hide() override;
   Status run_script(const std::string& script) override;
   Status retry_failed_load() override;
+  Status show_failure_page() override;
 
   // Where nothing can bring a hidden window back (no tray icon is shown
   // anywhere), hiding minimises instead; `reachable` tells whether one is.

@@ -8,6 +8,7 @@
 #include <mutex>
 
 #include "desktop/gtk/app_window.h"
+#include "desktop/gtk/graphics.h"
 #include "desktop/gtk/gtk_backend.h"
 #include "desktop/gtk/icon_image.h"
 #include "desktop/gtk/system_services.h"
@@ -15,6 +16,7 @@
 #include "desktop/gtk/ui_thread.h"
 #include "desktop/gtk/web_view_factory.h"
 #include "platform/diagnostics.h"
+#include "platform/posix/own_environment.h"
 
 namespace orvane::desktop {
 namespace gtk {
@@ -219,8 +221,9 @@ std::string no_display_cause() {
 // WebKit's memory pressure monitor in this process re-reads /proc/meminfo and
 // our cgroup's files one byte per system call, about 150 calls a second: most
 // of what a hidden window cost. Our one small page needs no system-wide memory
-// watch; a value the user set is kept.
-void quiet_memory_monitor() { g_setenv("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1", FALSE); }
+// watch; a value the user set is kept. The Engine and the update script are
+// started without it, in the environment the Shell was started with.
+void quiet_memory_monitor() { platform::posix::set_own_variable("WEBKIT_DISABLE_MEMORY_PRESSURE_MONITOR", "1"); }
 
 Status start_toolkit(const Identity& identity) {
   // The program name becomes the window class and names WebKit's data directory.
@@ -240,6 +243,7 @@ bridge::Services services_for(const BackendOptions& options) {
 
 Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions options) {
   quiet_memory_monitor();  // before the toolkit starts threads that may read the environment
+  if (!has_render_node(DRI_DIRECTORY)) keep_toolkit_off_software_gl();
   if (const Status started = start_toolkit(config.identity); !started.ok()) return started;
   auto views = std::make_shared<WebViewFactory>(
       config, WebViewParts{.bridge = std::make_shared<BridgeWorker>(config, services_for(options),

@@ -12,7 +12,7 @@
 namespace orvane::desktop::gtk {
 
 WebViewFactory::WebViewFactory(const AppConfig& config, WebViewParts parts)
-    : config_(config), parts_(std::move(parts)), gpu_(has_render_node("/dev/dri")) {}
+    : config_(config), parts_(std::move(parts)), gpu_(has_render_node(DRI_DIRECTORY)) {}
 
 WebViewFactory::~WebViewFactory() {
   if (first_ != nullptr) g_object_unref(first_);

@@ -17,6 +17,7 @@ class MemoryWindow final : public Window {
   Status hide() override { return record("hide"); }
   Status run_script(const std::string& script) override { return record("run_script", script); }
   Status retry_failed_load() override { return record("retry_failed_load"); }
+  Status show_failure_page() override { return record("show_failure_page"); }
 
  private:
   Status record(std::string action, std::string argument = {}) {

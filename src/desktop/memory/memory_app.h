@@ -21,7 +21,7 @@ namespace orvane::desktop::memory {
 struct Request {
   std::string target;    // window label or tray identifier
   std::string action;    // "show", "unminimize", "set_focus", "hide", "run_script", "retry_failed_load",
-                         // "set_tooltip", "notify"
+                         // "show_failure_page", "set_tooltip", "notify"
   std::string argument;  // a notification's is its title and body, a line feed between
 
   bool operator==(const Request&) const = default;

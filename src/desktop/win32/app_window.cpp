@@ -146,6 +146,10 @@ Status AppWindow::retry_failed_load() {
   return act([&](HWND) { return content_ ? content_->retry_failed_load() : Status::success(); });
 }
 
+Status AppWindow::show_failure_page() {
+  return act([&](HWND) { return content_ ? content_->show_failure_page() : Status::success(); });
+}
+
 void AppWindow::fit_content() {
   RECT area{};
   if (content_ && window_ != nullptr && !::IsIconic(window_) && ::GetClientRect(window_, &area)) content_->fit(area);

@@ -28,6 +28,8 @@ class WindowContent {
   virtual Status run_script(const std::wstring& script) = 0;
   // Loads the address of a failed load again while its failure page shows; nothing otherwise.
   virtual Status retry_failed_load() = 0;
+  // Puts up the failure page in place of the page on screen, as a failed load would.
+  virtual Status show_failure_page() = 0;
   // The window was shown (true) or hidden (false); hidden content may rest.
   virtual void set_visible(bool visible) = 0;
 };
@@ -51,6 +53,7 @@ class AppWindow final : public Window {
   Status hide() override;
   Status run_script(const std::string& script) override;
   Status retry_failed_load() override;
+  Status show_failure_page() override;
 
   // Makes `content` fill the client area from now on. UI thread only.
   void hold(std::unique_ptr<WindowContent> content);

@@ -250,7 +250,7 @@ void Core::show_failure_page() {
 }
 
 Status Core::load_failed_address_again() {
-  failure_shown = false;
+  failure_shown = failure_loading = false;
   const HRESULT asked = web_view->vtbl->Navigate(web_view.get(), failed_address.c_str());
   return SUCCEEDED(asked) ? Status::success() : failed_call("Navigate", asked);
 }
@@ -340,8 +340,13 @@ void WebViewHost::set_visible(bool visible) {
 }
 
 Status WebViewHost::retry_failed_load() {
-  if (core_->stage != Stage::ready || !core_->failure_shown) return Status::success();
+  if (core_->stage != Stage::ready || !(core_->failure_shown || core_->failure_loading)) return Status::success();
   return core_->load_failed_address_again();
+}
+
+Status WebViewHost::show_failure_page() {
+  if (core_->stage == Stage::ready) core_->show_failure_page();
+  return Status::success();
 }
 
 Status WebViewHost::run_script(const std::wstring& script) {

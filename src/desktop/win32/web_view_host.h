@@ -65,6 +65,7 @@ class WebViewHost final : public WindowContent {
   // the script was meant for that page, and a reload is what the Shell runs there.
   Status run_script(const std::wstring& script) override;
   Status retry_failed_load() override;
+  Status show_failure_page() override;
   // Hidden, the web view is made invisible, asked to suspend and to use less
   // memory where the runtime offers that; shown, the opposite, in reverse.
   void set_visible(bool visible) override;

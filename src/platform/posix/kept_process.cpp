@@ -10,6 +10,7 @@
 #include "platform/environment.h"
 #include "platform/posix/keeper/end_record.h"
 #include "platform/posix/process_watch.h"
+#include "platform/posix/runtime_directory.h"
 #include "platform/posix/program_search.h"
 #include "platform/posix/spawn.h"
 #include "platform/posix/system_error.h"
@@ -129,7 +130,7 @@ Result<WatchedProcess> spawn_kept_process(const LaunchSpec& launch) {
   if (auto error = posix::check_request(process)) return *error;
   auto pipe = open_report_pipe();
   if (!pipe) return pipe.error();
-  auto record_directory = posix::record_directory();
+  auto record_directory = posix::runtime_directory();
   auto keeper = spawn_keeper(process, record_directory, pipe->write_end.get());
   if (!keeper) return keeper.error();
   pipe->write_end.reset();  // or the read below never sees the end of a keeper that died

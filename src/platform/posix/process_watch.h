@@ -15,7 +15,7 @@ namespace posix {
 
 // Where the record of one process's end is, or will be.
 struct RecordPlace {
-  std::string directory;  // see record_directory
+  std::string directory;  // see runtime_directory
   std::string name;       // see record_name; empty: no record is known
 };
 
@@ -44,11 +44,6 @@ class Keeper {
   RecordPlace record_;
   std::optional<int> status_;  // its wait status, once reaped
 };
-
-// Where keepers leave their records: "orvane" in the user's runtime directory,
-// or else a directory of the user's own under /tmp. Read from the environment:
-// call it on the thread that starts or watches, never from a background one.
-std::string record_directory();
 
 // The file name of the record of process `pid` that started at `start_time`.
 std::string record_name(pid_t pid, unsigned long long start_time);

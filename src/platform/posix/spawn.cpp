@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/posix/own_environment.h"
 #include "platform/posix/system_error.h"
 
 namespace orvane::platform::posix {
@@ -128,9 +129,10 @@ Result<pid_t> spawn(const SpawnRequest& request) {
   if (error == 0) error = configure(actions, request);
   if (error != 0) return system_error(operation, error);
   auto argv = argument_vector(request);
+  auto envp = child_environment();
   pid_t pid = 0;
   // posix_spawn reports the exec failure itself (ENOENT, EACCES, ENOEXEC), not a child that exits 127.
-  error = posix_spawn(&pid, request.executable.c_str(), &actions.value, &attributes.value, argv.data(), environ);
+  error = posix_spawn(&pid, request.executable.c_str(), &actions.value, &attributes.value, argv.data(), envp.data());
   if (error != 0) return system_error(operation, error);
   return pid;
 }

@@ -26,7 +26,8 @@ struct SpawnRequest {
 // character in a text, a working directory that is missing or no directory.
 std::optional<SystemError> check_request(const SpawnRequest& request);
 
-// Starts the process with our environment and no descriptors but 0-2 (and the report), with an
+// Starts the process with our environment (without our own variables, see
+// own_environment.h) and no descriptors but 0-2 (and the report), with an
 // empty signal mask and default signal handling; its pid, or why it failed
 // (operation "spawn {program}").
 Result<pid_t> spawn(const SpawnRequest& request);

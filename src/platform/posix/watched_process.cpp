@@ -12,6 +12,7 @@
 #include "platform/posix/keeper/end_record.h"
 #include "platform/posix/proc.h"
 #include "platform/posix/process_watch.h"
+#include "platform/posix/runtime_directory.h"
 #include "platform/posix/reaper.h"
 #include "platform/posix/system_error.h"
 #include "platform/posix/wait_handle.h"
@@ -57,12 +58,6 @@ std::optional<int> Keeper::exit_code() const {
   return WEXITSTATUS(*status_);
 }
 
-std::string record_directory() {
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime != nullptr && runtime[0] == '/') return std::string(runtime) + "/orvane";
-  return "/tmp/orvane-" + std::to_string(::geteuid());
-}
-
 std::string record_name(pid_t pid, unsigned long long start_time) {
   char name[end_record::NAME_SIZE];
   end_record::record_name(name, pid, start_time);
@@ -93,7 +88,7 @@ void find_keeper(pid_t pid, WatchedProcess::Native& native) {
   end_record::ProcessStart start;
   // Read once the watch is open and while the process runs: the start is its own.
   if (!end_record::read_start(pid, start) || has_ended(native.pidfd)) return;
-  native.record = {record_directory(), record_name(pid, start.start_time)};
+  native.record = {runtime_directory(), record_name(pid, start.start_time)};
   if (start.parent <= 1 || !is_keeper(start.parent)) return;
   auto keeper = open_pidfd(start.parent);
   // Still the parent once the keeper's watch is open: the watch holds the

@@ -4,6 +4,7 @@
 //   sleep             sleeps until killed
 //   exit-when-told N FILE
 //                     writes FILE once ready, then exits with code N when it gets SIGUSR1
+//   exit-on FILE N    waits until FILE exists, then exits with code N
 //   report FILE ...   writes its cwd, executable, argv, ORVANE_TEST_VALUE and open fds to FILE, exits 0
 //   tree FILE         forks a sleeping grandchild, writes "CHILD_PID GRANDCHILD_PID" to FILE, sleeps
 //   print TEXT        writes TEXT to stdout and a line to stderr, exits 3
@@ -162,6 +163,11 @@ int exit_when_told(int code, const std::string& file) {
   sleep_forever();
 }
 
+int exit_when_file_exists(const char* file, int code) {
+  while (::access(file, F_OK) != 0) ::usleep(5000);
+  return code;
+}
+
 int raise_signal(int signal_number) {
   std::signal(signal_number, SIG_DFL);
   std::raise(signal_number);
@@ -176,6 +182,7 @@ int main(int argc, char** argv) {
   if (mode == "signal" && argc == 3) return raise_signal(std::atoi(argv[2]));
   if (mode == "sleep" && argc == 2) sleep_forever();
   if (mode == "exit-when-told" && argc == 4) return exit_when_told(std::atoi(argv[2]), argv[3]);
+  if (mode == "exit-on" && argc == 4) return exit_when_file_exists(argv[2], std::atoi(argv[3]));
   if (mode == "report" && argc >= 3) return report(argc, argv);
   if (mode == "tree" && argc == 3) return tree(argv[2]);
   if (mode == "print" && argc == 3) return print(argv[2]);
@@ -183,7 +190,8 @@ int main(int argc, char** argv) {
     return listen_on(argc == 5 ? argv[4] : "127.0.0.1", std::atoi(argv[2]), argv[3]);
   if (mode == "orphan" && argc == 3) return orphan(argv[2]);
   std::fputs(
-      "usage: orvane_test_child exit N | signal N | sleep | exit-when-told N FILE | report FILE [ARG...] | tree FILE | "
+      "usage: orvane_test_child exit N | signal N | sleep | exit-when-told N FILE | exit-on FILE N | report FILE [ARG...] | "
+      "tree FILE | "
       "print TEXT | listen PORT FILE [ADDRESS] | orphan FILE\n",
       stderr);
   return USAGE_ERROR;

@@ -25,6 +25,7 @@ struct ContentLog {
   int moves = 0;
   int focus_taken = 0;
   int retries = 0;
+  int failure_pages = 0;
   std::vector<bool> visibility;
 };
 
@@ -42,6 +43,10 @@ class RecordingContent final : public WindowContent {
   }
   Status retry_failed_load() override {
     ++log_.retries;
+    return Status::success();
+  }
+  Status show_failure_page() override {
+    ++log_.failure_pages;
     return Status::success();
   }
 

@@ -316,6 +316,23 @@ TEST(WebViewHostFailurePage, StandsInForTheEnginesPageUntilARetryOrReloadReaches
   EXPECT_EQ(scene.web_view.scripts_run, std::vector<std::wstring>{L"location.reload()"});
 }
 
+// The service went down: the Engine's page gives way to the failure page,
+// which a retry then replaces with the Engine's page again.
+TEST(WebViewHostFailurePage, PutUpInPlaceOfAPageThatStoppedAnsweringAndRetriedLater) {
+  HostScene scene;
+  scene.reach_ready();
+  ASSERT_FALSE(scene.web_view.start_navigation(L"http://127.0.0.1:9876/"));
+  scene.web_view.complete_navigation(true);
+
+  EXPECT_TRUE(scene.host->show_failure_page().ok());
+  EXPECT_EQ(scene.web_view.documents, std::vector<std::wstring>{L"<p>failure page 1</p>"});
+  // A retry while it is on its way already asks for the Engine's page.
+  const auto navigations = scene.web_view.navigations.size();
+  EXPECT_TRUE(scene.host->retry_failed_load().ok());
+  ASSERT_EQ(scene.web_view.navigations.size(), navigations + 1);
+  EXPECT_EQ(scene.web_view.navigations.back(), L"http://127.0.0.1:9876/");
+}
+
 TEST(WebViewHostFailurePage, ACancelledNavigationKeepsTheFailurePageAndItsAddress) {
   HostScene scene;
   scene.reach_ready();
