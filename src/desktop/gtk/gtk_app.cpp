@@ -197,13 +197,19 @@ Status open_windows(Startup& startup) {
   return result;
 }
 
-// The loop is ready: the windows come first, then the application's setup.
-gboolean start(gpointer data) {
-  auto& startup = *static_cast<Startup*>(data);
+// The windows come first, then the application's setup.
+void open_and_set_up(Startup& startup) {
   if (const Status opened = open_windows(startup); !opened.ok()) fail_setup(opened.error());
   if (startup.hooks.setup) {
     if (const Status setup = startup.hooks.setup(startup.app); !setup.ok()) fail_setup(setup.error());
   }
+}
+
+// The loop is ready: the windows open once their navigation filters are, so
+// that no first load goes out unguarded.
+gboolean start(gpointer data) {
+  auto& startup = *static_cast<Startup*>(data);
+  startup.views->make_filters([&startup] { open_and_set_up(startup); });
   return G_SOURCE_REMOVE;
 }
 

@@ -93,6 +93,18 @@ bool found_no_server(int status) {
   return false;
 }
 
+// A user's click, as the runtime tells it: started by the user (the runtime
+// counts its own API's navigations in, which only ever go to the window's own
+// addresses) and no redirect since. Whatever the runtime cannot say counts as not.
+NavigationCause cause_of(ICoreWebView2NavigationStartingEventArgs* args) {
+  BOOL by_user = FALSE;
+  BOOL redirected = TRUE;
+  if (FAILED(args->vtbl->get_IsUserInitiated(args, &by_user)) ||
+      FAILED(args->vtbl->get_IsRedirected(args, &redirected)))
+    return NavigationCause::other;
+  return by_user && !redirected ? NavigationCause::user_click : NavigationCause::other;
+}
+
 // The handlers hold the host weakly: the runtime may call them after it is gone.
 template <class Handler, class... Args>
 ComRef<Handler> handler_for(const std::shared_ptr<Core>& core, void (Core::*step)(Args...)) {
@@ -213,7 +225,8 @@ void Core::message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {
   });
 }
 
-// The runtime raises this for the top-level document only; frames have an event of their own.
+// The runtime raises this for the top-level document only (frames have an
+// event of their own), before each request of it goes out, redirects included.
 void Core::navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   BOOL cancelled = FALSE;
   if (SUCCEEDED(args->vtbl->get_Cancel(args, &cancelled)) && cancelled) return;
@@ -222,7 +235,7 @@ void Core::navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   LPWSTR uri = nullptr;
   const bool known = SUCCEEDED(args->vtbl->get_Uri(args, &uri));
   const std::wstring address = com::take_string(uri);
-  const bool goes_on = known && (!options.allow_navigation || options.allow_navigation(address));
+  const bool goes_on = known && (!options.allow_navigation || options.allow_navigation(address, cause_of(args)));
   if (!goes_on) return (void)args->vtbl->put_Cancel(args, TRUE);
   last_address = address;
 }

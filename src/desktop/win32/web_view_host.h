@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/navigation_rule.h"
 #include "desktop/status.h"
 #include "desktop/win32/app_window.h"
 #include "desktop/win32/com/webview2.h"
@@ -28,8 +29,9 @@ class WebViewHost final : public WindowContent {
   using Reply = std::function<void(const std::wstring& message)>;
   // Takes a string message from the top-level document whose address the runtime reports as `source`.
   using MessageHandler = std::function<void(const std::wstring& source, const std::wstring& message, Reply reply)>;
-  // Decides a navigation of the top-level document to `address`: true lets it go on.
-  using NavigationFilter = std::function<bool(const std::wstring& address)>;
+  // Decides a navigation of the top-level document to `address`, set off by
+  // `cause`, before its request leaves: true lets it go on.
+  using NavigationFilter = std::function<bool(const std::wstring& address, NavigationCause cause)>;
 
   struct Options {
     HWND parent = nullptr;

@@ -48,9 +48,9 @@ void pump_messages(milliseconds wait) {
 // Lets a top-level navigation go on where `rule` allows, and gives `bridge`
 // the addresses that the rule opens externally.
 WebViewHost::NavigationFilter navigation_filter(const NavigationRule& rule, std::shared_ptr<BridgeWorker> bridge) {
-  return [rule, bridge = std::move(bridge)](const std::wstring& address) {
+  return [rule, bridge = std::move(bridge)](const std::wstring& address, NavigationCause cause) {
     const std::string text = to_utf8(address);
-    const NavigationOutcome outcome = rule.decide(text);
+    const NavigationOutcome outcome = rule.decide(text, cause);
     if (outcome == NavigationOutcome::open_externally) bridge->open_externally(text);
     return outcome == NavigationOutcome::proceed;
   };

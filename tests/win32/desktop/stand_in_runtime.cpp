@@ -51,12 +51,23 @@ class StandInMessageArgs : public StandIn<StandInMessageArgs, ICoreWebView2WebMe
 
 class StandInNavigationArgs : public StandIn<StandInNavigationArgs, ICoreWebView2NavigationStartingEventArgs> {
  public:
-  StandInNavigationArgs(std::wstring uri, bool cancelled) : cancel(cancelled), uri_(std::move(uri)) { vtbl = &table; }
+  StandInNavigationArgs(std::wstring uri, NavigationStart how)
+      : cancel(how.cancelled_already), how_(how), uri_(std::move(uri)) {
+    vtbl = &table;
+  }
   BOOL cancel;
 
  private:
   static HRESULT STDMETHODCALLTYPE get_uri(ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* uri) {
     *uri = runtime_string(of(self).uri_);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE by_user(ICoreWebView2NavigationStartingEventArgs* self, BOOL* by_user) {
+    *by_user = of(self).how_.user_initiated;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE redirected(ICoreWebView2NavigationStartingEventArgs* self, BOOL* redirected) {
+    *redirected = of(self).how_.redirected;
     return S_OK;
   }
   static HRESULT STDMETHODCALLTYPE get_cancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL* cancel) {
@@ -71,12 +82,15 @@ class StandInNavigationArgs : public StandIn<StandInNavigationArgs, ICoreWebView
     ICoreWebView2NavigationStartingEventArgsVtbl table{};
     table.unknown = {&query, &add_ref, &release};
     table.get_Uri = &get_uri;
+    table.get_IsUserInitiated = &by_user;
+    table.get_IsRedirected = &redirected;
     table.get_Cancel = &get_cancel;
     table.put_Cancel = &put_cancel;
     return table;
   }
   static inline const ICoreWebView2NavigationStartingEventArgsVtbl table = make_table();
 
+  NavigationStart how_;
   std::wstring uri_;
 };
 
@@ -466,8 +480,8 @@ void StandInWebView::receive_message(const std::wstring& source, const std::opti
   if (message_handler) message_handler->vtbl->Invoke(message_handler.get(), this, &args);
 }
 
-bool StandInWebView::start_navigation(const std::wstring& uri, bool cancelled_already) {
-  StandInNavigationArgs args(uri, cancelled_already);
+bool StandInWebView::start_navigation(const std::wstring& uri, NavigationStart how) {
+  StandInNavigationArgs args(uri, how);
   if (navigation_handler) navigation_handler->vtbl->Invoke(navigation_handler.get(), this, &args);
   return args.cancel != FALSE;
 }

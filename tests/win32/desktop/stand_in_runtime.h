@@ -36,6 +36,13 @@ struct StandIn : Interface {
 
 class StandInWebView;
 
+// How a top-level navigation comes about, as the runtime reports it.
+struct NavigationStart {
+  bool user_initiated = false;
+  bool redirected = false;
+  bool cancelled_already = false;  // by an earlier handler
+};
+
 // The later versions of a stand-in web view, handed out by its QueryInterface
 // as objects of their own (COM allows that for any interface but IUnknown).
 class StandInSuspendable : public StandIn<StandInSuspendable, webview2::ICoreWebView2_3> {
@@ -101,7 +108,7 @@ class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
   // A message from the top-level document at `source`: text, or (nothing) a non-string value.
   void receive_message(const std::wstring& source, const std::optional<std::wstring>& text);
   // A navigation of the top-level document to `uri`; true when the backend cancelled it.
-  bool start_navigation(const std::wstring& uri, bool cancelled_already = false);
+  bool start_navigation(const std::wstring& uri, NavigationStart how = {});
   // The top-level navigation under way ends: shown, or failed with a COREWEBVIEW2_WEB_ERROR_STATUS.
   void complete_navigation(bool success, int web_error_status = 0);
   // The page asks for a window of its own; true when the backend handled it, so the runtime opens none.

@@ -333,8 +333,8 @@ struct ICoreWebView2WebMessageReceivedEventArgs {
 struct ICoreWebView2NavigationStartingEventArgsVtbl {
   UnknownSlots<ICoreWebView2NavigationStartingEventArgs> unknown;
   HRESULT(STDMETHODCALLTYPE* get_Uri)(ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* uri);
-  UnusedSlot get_IsUserInitiated;
-  UnusedSlot get_IsRedirected;
+  HRESULT(STDMETHODCALLTYPE* get_IsUserInitiated)(ICoreWebView2NavigationStartingEventArgs* self, BOOL* by_user);
+  HRESULT(STDMETHODCALLTYPE* get_IsRedirected)(ICoreWebView2NavigationStartingEventArgs* self, BOOL* redirected);
   UnusedSlot get_RequestHeaders;
   HRESULT(STDMETHODCALLTYPE* get_Cancel)(ICoreWebView2NavigationStartingEventArgs* self, BOOL* cancel);
   HRESULT(STDMETHODCALLTYPE* put_Cancel)(ICoreWebView2NavigationStartingEventArgs* self, BOOL cancel);
@@ -475,6 +475,8 @@ static_assert(offsetof(ICoreWebView2WebMessageReceivedEventArgsVtbl, TryGetWebMe
 static_assert(sizeof(ICoreWebView2WebMessageReceivedEventArgsVtbl) == slot(6));
 
 static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_Uri) == slot(3));
+static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_IsUserInitiated) == slot(4));
+static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_IsRedirected) == slot(5));
 static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_Cancel) == slot(7));
 static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, put_Cancel) == slot(8));
 static_assert(sizeof(ICoreWebView2NavigationStartingEventArgsVtbl) == slot(10));
