@@ -252,6 +252,8 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
                                                                     std::move(options.on_bridge_request)),
                            .open_links_externally = hooks.open_links_externally,
                            .on_context_menu = std::move(options.on_context_menu),
+                           .save_dialog = std::move(options.save_dialog),
+                           .on_download = std::move(options.on_download),
                            .on_view = std::move(options.on_web_view)});
   if (const Status started = views->start(); !started.ok()) return started;
   if (const Status bound = bind_ui_thread(); !bound.ok()) return bound;

@@ -85,6 +85,8 @@ WebKitWebView* WebViewFactory::make(const WindowConfig& window) {
   guard_navigation(view, rule_for(config_, window, parts_.open_links_externally),
                    filter != filters_.end() ? filter->second : nullptr,
                    [bridge = parts_.bridge](std::string address) { bridge->open_externally(std::move(address)); });
+  guard_downloads(view, rule_for(config_, window, parts_.open_links_externally),
+                  parts_.save_dialog ? parts_.save_dialog : ask_in_file_chooser, parts_.on_download);
   if (parts_.on_view) parts_.on_view(view);
   return view;
 }

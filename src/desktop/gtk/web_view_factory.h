@@ -1,6 +1,7 @@
 // Makes the web views of an application's windows, each with everything its
-// pages rely on: the page bridge, the navigation guard with its filter and
-// the context-menu rule, in one web context that serves the local content.
+// pages rely on: the page bridge, the navigation guard with its filter, the
+// download guard and the context-menu rule, in one web context that serves
+// the local content.
 // The context lasts while some view holds it; once the last view is gone, so
 // is the context and every process WebKit ran for it, web and network alike.
 #pragma once
@@ -15,6 +16,8 @@
 #include "desktop/app_config.h"
 #include "desktop/gtk/bridge_worker.h"
 #include "desktop/gtk/context_menu.h"
+#include "desktop/gtk/download_guard.h"
+#include "desktop/gtk/save_dialog.h"
 #include "desktop/status.h"
 
 namespace orvane::desktop::gtk {
@@ -23,6 +26,9 @@ struct WebViewParts {
   std::shared_ptr<BridgeWorker> bridge;
   bool open_links_externally = false;
   ContextMenuObserver on_context_menu;
+  // Where downloads ask to be saved; none: the desktop's own save dialog.
+  SaveDialog save_dialog;
+  DownloadObserver on_download;
   // Told of every view made, before its first load.
   std::function<void(WebKitWebView* view)> on_view;
 };
