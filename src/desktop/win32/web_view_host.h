@@ -33,6 +33,9 @@ class WebViewHost final : public WindowContent {
   // `cause`, before its request leaves: true lets it go on.
   using NavigationFilter = std::function<bool(const std::wstring& address, NavigationCause cause)>;
 
+  // Decides whether a download from `address` may start: true leaves it to the runtime.
+  using DownloadFilter = std::function<bool(const std::wstring& address)>;
+
   struct Options {
     HWND parent = nullptr;
     std::wstring url = {};
@@ -40,6 +43,10 @@ class WebViewHost final : public WindowContent {
     MessageHandler on_message = {};
     // None lets every navigation with a known address go on. Frames navigate as they would.
     NavigationFilter allow_navigation = {};
+    // None lets every download start. One that starts is the runtime's own
+    // download UI's to show and carry out: the host never takes it over,
+    // so nothing is written behind that UI's back.
+    DownloadFilter allow_download = {};
     // The document a load of the top-level page that found no server shows
     // instead of the runtime's own error text; asked for at each such
     // failure. None keeps the runtime's text.

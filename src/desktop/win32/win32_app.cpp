@@ -56,6 +56,11 @@ WebViewHost::NavigationFilter navigation_filter(const NavigationRule& rule, std:
   };
 }
 
+// Lets downloads start from the window's own origin only.
+WebViewHost::DownloadFilter download_filter(const NavigationRule& rule) {
+  return [rule](const std::wstring& address) { return rule.is_own(to_utf8(address)); };
+}
+
 std::function<std::wstring()> wide_failure_page(const std::function<std::string()>& page) {
   if (!page) return {};
   return [page] { return to_wide(page()); };
@@ -98,6 +103,7 @@ Status Win32App::open_window(const WindowConfig& config, const AppHooks& hooks) 
                            .document_script = document_script(hooks.open_links_externally),
                            .on_message = page_message_handler(bridge_, config.label),
                            .allow_navigation = navigation_filter(rule, bridge_),
+                           .allow_download = download_filter(rule),
                            .failure_page = wide_failure_page(config.failure_page),
                            .on_settled = [outcome](const Status& settled) { *outcome = settled; }});
   host->start(options_.start_environment ? options_.start_environment : installed_runtime(config_.identity));

@@ -186,6 +186,25 @@ TEST_F(Win32Application, WithoutLinkInterceptionForeignAddressesAreOnlyCancelled
   EXPECT_TRUE(opened_urls().empty());
 }
 
+TEST_F(Win32Application, DownloadsOfTheWindowsOriginAreLeftToTheRuntimeAndOthersRefused) {
+  web_view.offers_downloads = true;
+  ASSERT_TRUE(start(answering_runtime(), {.open_links_externally = true}).ok());
+  const std::pair<const wchar_t*, bool> downloads[] = {
+      {L"http://127.0.0.1:9876/export.csv", false},
+      {L"blob:http://127.0.0.1:9876/8d4c9a1e", false},
+      {L"http://127.0.0.2:8000/file", true},
+      {L"http://localhost:9876/export.csv", true},
+      {L"https://example.com/file", true},
+      {L"data:text/plain,made%20by%20a%20script", true},
+      {L"", true},
+  };
+  for (const auto& [address, refused] : downloads) {
+    const auto started = web_view.start_download(address);
+    EXPECT_EQ(started.cancelled, refused) << address;
+    EXPECT_TRUE(started.references_returned) << address;
+  }
+}
+
 TEST_F(Win32Application, AMissingRuntimeFailsStartUpWithoutShowingAWindowOrCallingSetup) {
   bool setup_called = false;
   const Status started = start([](EnvironmentHandler*) { return runtime_failure("no runtime is registered"); },
