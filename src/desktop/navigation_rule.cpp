@@ -13,6 +13,12 @@ std::string scheme_of(std::string_view address) {
   return bridge::to_ascii_lower(address.substr(0, colon));
 }
 
+std::string serialized(const bridge::Origin& origin) {
+  std::string text = origin.scheme + "://" + origin.host;
+  if (origin.port) text += ":" + std::to_string(*origin.port);
+  return text;
+}
+
 }  // namespace
 
 NavigationRule::NavigationRule(std::string_view home_url, std::string_view local_scheme,
@@ -21,9 +27,12 @@ NavigationRule::NavigationRule(std::string_view home_url, std::string_view local
       local_scheme_(bridge::to_ascii_lower(local_scheme)),
       url_scope_(std::move(url_scope)) {}
 
-NavigationOutcome NavigationRule::decide(std::string_view address) const {
+NavigationOutcome NavigationRule::decide(std::string_view address, NavigationCause cause) const {
   if (is_own(address)) return NavigationOutcome::proceed;
-  if (bridge::is_in_url_scope(address, url_scope_)) return NavigationOutcome::open_externally;
+  // Only the user's own click may start another program: a page, its scripts
+  // or a server's redirect must not launch anything behind the user's back.
+  if (cause == NavigationCause::user_click && bridge::is_in_url_scope(address, url_scope_))
+    return NavigationOutcome::open_externally;
   return NavigationOutcome::keep_out;
 }
 
@@ -36,6 +45,16 @@ bool NavigationRule::is_own(std::string_view address) const {
   if (scheme == "blob") address.remove_prefix(scheme.size() + 1);
   const auto origin = bridge::parse_origin(address);
   return home_ && origin && *origin == *home_;
+}
+
+std::vector<std::string> NavigationRule::own_prefixes() const {
+  std::vector<std::string> prefixes;
+  if (home_) {
+    prefixes.push_back(serialized(*home_) + "/");
+    prefixes.push_back("blob:" + serialized(*home_) + "/");
+  }
+  if (!local_scheme_.empty()) prefixes.push_back(local_scheme_ + ":");
+  return prefixes;
 }
 
 }  // namespace orvane::desktop

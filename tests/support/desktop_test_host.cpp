@@ -12,6 +12,8 @@
 //   navigate URL                       loads URL in the window; "done navigate"
 //   eval TAG BODY                      runs BODY as an async function in the page's own
 //                                      world; "result TAG JSON" or "error TAG MESSAGE"
+//   save PATH | save cancel            answers the oldest save dialog still open; "done save",
+//                                      or "failed save: none open"
 //   exit CODE                          requests the exit; "failed exit: ERROR" if refused
 //   presence                           "presence shown" while a notification area shows
 //                                      the tray icon, "presence hidden" while none does,
@@ -27,6 +29,8 @@
 // where no notification area shows the tray icon, and so does Ctrl+Q.
 //   bridge PAGE_URL LABEL REQUEST => REPLY
 //   open_url URL                       the bridge opened URL (nothing really opens)
+//   save_dialog FOLDER NAME            a download asks where to save it (no real dialog opens)
+//   download_end ADDRESS PATH          a download ended, saved to PATH, or "-" for nothing
 //   context_menu [ENTRY...]            a context menu is about to open with these entries
 //                                      (cut, copy, paste, select_all, "-" for a separator,
 //                                      action:N for others); none: it does not open
@@ -34,9 +38,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -98,6 +104,28 @@ Status evaluate(desktop::Window& window, const std::string& tag, const std::stri
   });
 }
 
+// The save dialogs asked for and not answered yet, oldest first; event-loop thread only.
+std::deque<desktop::gtk::SaveAnswer> open_save_dialogs;
+
+void ask_where_to_save(GtkWindow*, const desktop::gtk::SaveQuestion& question, desktop::gtk::SaveAnswer answer) {
+  open_save_dialogs.push_back(std::move(answer));
+  say("save_dialog " + question.folder + " " + question.name);
+}
+
+Status answer_save_dialog(const std::string& answer) {
+  return desktop::gtk::run_on_ui_thread([&] {
+    if (open_save_dialogs.empty()) return Status::failure("none open");
+    auto reply = std::move(open_save_dialogs.front());
+    open_save_dialogs.pop_front();
+    reply(answer == "cancel" ? std::nullopt : std::optional<std::string>(answer));
+    return Status::success();
+  });
+}
+
+void report_download(const std::string& address, const std::string& saved_to) {
+  say("download_end " + address + " " + (saved_to.empty() ? "-" : saved_to));
+}
+
 void report(const std::string& command, const Status& status) {
   say(status.ok() ? "done " + command : "failed " + command + ": " + status.error());
 }
@@ -135,6 +163,7 @@ void obey(const desktop::AppHandle& app, desktop::Window& window, const std::str
     if (!started.ok()) say("error " + tag + " " + started.error());
     return;
   }
+  if (command == "save") return report(command, answer_save_dialog(argument));
   if (command == "exit") return report(command, app->request_exit(std::atoi(argument.c_str())));
   if (command == "presence") return report_presence(*app);
   say("unknown command: " + command);
@@ -248,6 +277,8 @@ int main(int argc, char** argv) {
                                                        {.open_url = record_open_url,
                                                         .on_bridge_request = report_bridge,
                                                         .on_context_menu = report_context_menu,
+                                                        .save_dialog = ask_where_to_save,
+                                                        .on_download = report_download,
                                                         .on_web_view = report_loads});
   std::fprintf(stderr, "failed to run the application: %s\n", failure.error().c_str());
   return 1;

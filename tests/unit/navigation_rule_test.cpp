@@ -14,11 +14,16 @@ const std::vector<std::string> OPENER_SCOPE = {"mailto:*", "tel:*", "http://*", 
 
 struct Case {
   const char* address;
-  NavigationOutcome expected;
+  NavigationOutcome expected;  // for a user's click on a link
 };
 
+// Whatever else set a navigation off opens nothing: it goes on where a click would, and is kept out elsewhere.
 void expect_outcomes(const NavigationRule& rule, const std::vector<Case>& cases) {
-  for (const auto& c : cases) EXPECT_EQ(rule.decide(c.address), c.expected) << c.address;
+  for (const auto& c : cases) {
+    EXPECT_EQ(rule.decide(c.address, NavigationCause::user_click), c.expected) << c.address;
+    EXPECT_EQ(rule.decide(c.address, NavigationCause::other), c.expected == proceed ? proceed : keep_out) << c.address;
+    EXPECT_EQ(rule.is_own(c.address), c.expected == proceed) << c.address;
+  }
 }
 
 TEST(NavigationRule, TheWindowStaysOnItsOwnOriginAndTheLocalContent) {
@@ -66,6 +71,25 @@ TEST(NavigationRule, WhatTheWindowIsGivenDecidesWhatIsItsOwnAndWhatOpens) {
   expect_outcomes(NavigationRule(local, "orvane", OPENER_SCOPE), {{local, proceed}, {engine, open_externally}});
   // A window address without an origin leaves only the local content.
   expect_outcomes(NavigationRule("", "orvane", OPENER_SCOPE), {{local, proceed}, {web, open_externally}});
+}
+
+TEST(NavigationRule, OwnAddressesBeginWithTheOwnPrefixes) {
+  struct PrefixCase {
+    const char* home;
+    const char* local_scheme;
+    std::vector<std::string> expected;
+  };
+  const PrefixCase cases[] = {
+      {"http://127.0.0.1:9876/", "orvane", {"http://127.0.0.1:9876/", "blob:http://127.0.0.1:9876/", "orvane:"}},
+      {"HTTP://Example.ORG:80/page", "", {"http://example.org/", "blob:http://example.org/"}},
+      {"https://example.org:8443",
+       "ORVANE",
+       {"https://example.org:8443/", "blob:https://example.org:8443/", "orvane:"}},
+      {"", "orvane", {"orvane:"}},
+      {"about:blank", "", {}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(NavigationRule(c.home, c.local_scheme, {}).own_prefixes(), c.expected) << c.home;
 }
 
 }  // namespace

@@ -199,13 +199,19 @@ Status open_windows(Startup& startup) {
   return result;
 }
 
-// The loop is ready: the windows come first, then the application's setup.
-gboolean start(gpointer data) {
-  auto& startup = *static_cast<Startup*>(data);
+// The windows come first, then the application's setup.
+void open_and_set_up(Startup& startup) {
   if (const Status opened = open_windows(startup); !opened.ok()) fail_setup(opened.error());
   if (startup.hooks.setup) {
     if (const Status setup = startup.hooks.setup(startup.app); !setup.ok()) fail_setup(setup.error());
   }
+}
+
+// The loop is ready: the windows open once their navigation filters are, so
+// that no first load goes out unguarded.
+gboolean start(gpointer data) {
+  auto& startup = *static_cast<Startup*>(data);
+  startup.views->make_filters([&startup] { open_and_set_up(startup); });
   return G_SOURCE_REMOVE;
 }
 
@@ -250,6 +256,8 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
                                                                     std::move(options.on_bridge_request)),
                            .open_links_externally = hooks.open_links_externally,
                            .on_context_menu = std::move(options.on_context_menu),
+                           .save_dialog = std::move(options.save_dialog),
+                           .on_download = std::move(options.on_download),
                            .on_view = std::move(options.on_web_view)});
   if (const Status started = views->start(); !started.ok()) return started;
   if (const Status bound = bind_ui_thread(); !bound.ok()) return bound;

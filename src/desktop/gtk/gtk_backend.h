@@ -10,6 +10,8 @@
 #include "desktop/app.h"
 #include "desktop/gtk/bridge_worker.h"
 #include "desktop/gtk/context_menu.h"
+#include "desktop/gtk/download_guard.h"
+#include "desktop/gtk/save_dialog.h"
 
 namespace orvane::desktop::gtk {
 
@@ -20,6 +22,10 @@ struct BackendOptions {
   BridgeObserver on_bridge_request = {};
   // Told of every context menu about to open, as the user would see it.
   ContextMenuObserver on_context_menu = {};
+  // Asks where to save a download instead of the desktop's save dialog.
+  SaveDialog save_dialog = {};
+  // Told of every download's end.
+  DownloadObserver on_download = {};
   // Told of every web view made for a window, before its first load.
   std::function<void(WebKitWebView* view)> on_web_view = {};
 };

@@ -6,15 +6,29 @@
 
 #include "desktop/gtk/graphics.h"
 #include "desktop/gtk/local_scheme.h"
+#include "desktop/gtk/navigation_filter.h"
 #include "desktop/gtk/navigation_guard.h"
 #include "desktop/gtk/page_bridge.h"
+#include "platform/diagnostics.h"
 
 namespace orvane::desktop::gtk {
 
 WebViewFactory::WebViewFactory(const AppConfig& config, WebViewParts parts)
     : config_(config), parts_(std::move(parts)), gpu_(has_render_node(DRI_DIRECTORY)) {}
 
+namespace {
+
+// The window's rule: its page stays on its own origin and the local content;
+// links elsewhere open externally only where the application asked for that.
+NavigationRule rule_for(const AppConfig& config, const WindowConfig& window, bool open_links_externally) {
+  return NavigationRule(window.url, config.local_content.scheme,
+                        open_links_externally ? config.grants.url_scope : std::vector<std::string>{});
+}
+
+}  // namespace
+
 WebViewFactory::~WebViewFactory() {
+  for (auto& [label, filter] : filters_) webkit_user_content_filter_unref(filter);
   if (first_ != nullptr) g_object_unref(first_);
   if (context_ != nullptr) g_object_remove_weak_pointer(G_OBJECT(context_), reinterpret_cast<gpointer*>(&context_));
 }
@@ -22,6 +36,23 @@ WebViewFactory::~WebViewFactory() {
 Status WebViewFactory::start() {
   first_ = new_context();
   return serve_local_content(first_, config_.local_content);
+}
+
+void WebViewFactory::make_filters(std::function<void()> ready) {
+  auto waiting = std::make_shared<std::size_t>(config_.windows.size());
+  if (*waiting == 0) return ready();
+  for (const auto& window : config_.windows) {
+    const std::string label = window.label;
+    make_navigation_filter(rule_for(config_, window, parts_.open_links_externally),
+                           [this, label, waiting, ready](WebKitUserContentFilter* filter, const std::string& error) {
+                             if (filter != nullptr)
+                               filters_[label] = filter;
+                             else
+                               platform::write_diagnostic("[shell] no navigation filter for the window \"" + label +
+                                                          "\" (" + error + "): it refuses frames of other origins too");
+                             if (--*waiting == 0) ready();
+                           });
+  }
 }
 
 WebKitWebContext* WebViewFactory::context() {
@@ -49,13 +80,13 @@ WebKitWebView* WebViewFactory::make(const WindowConfig& window) {
   if (!gpu_) draw_without_compositing(view);
   trim_context_menus(view, parts_.on_context_menu);
   install_page_bridge(view, window.label, parts_.bridge, parts_.open_links_externally);
-  // The page stays on its own origin and the local content; links elsewhere
-  // open externally only where the application asked for that. Before the
-  // window's own error page: see guard_navigation.
-  NavigationRule rule(window.url, config_.local_content.scheme,
-                      parts_.open_links_externally ? config_.grants.url_scope : std::vector<std::string>{});
-  guard_navigation(view, std::move(rule),
+  // Before the window's own error page: see guard_navigation.
+  const auto filter = filters_.find(window.label);
+  guard_navigation(view, rule_for(config_, window, parts_.open_links_externally),
+                   filter != filters_.end() ? filter->second : nullptr,
                    [bridge = parts_.bridge](std::string address) { bridge->open_externally(std::move(address)); });
+  guard_downloads(view, rule_for(config_, window, parts_.open_links_externally),
+                  parts_.save_dialog ? parts_.save_dialog : ask_in_file_chooser, parts_.on_download);
   if (parts_.on_view) parts_.on_view(view);
   return view;
 }

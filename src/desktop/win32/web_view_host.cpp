@@ -17,12 +17,15 @@ using webview2::ICoreWebView2;
 using webview2::ICoreWebView2_11;
 using webview2::ICoreWebView2_19;
 using webview2::ICoreWebView2_3;
+using webview2::ICoreWebView2_4;
 using webview2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler;
 using webview2::ICoreWebView2ContextMenuRequestedEventArgs;
 using webview2::ICoreWebView2ContextMenuRequestedEventHandler;
 using webview2::ICoreWebView2Controller;
 using webview2::ICoreWebView2CreateCoreWebView2ControllerCompletedHandler;
 using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+using webview2::ICoreWebView2DownloadOperation;
+using webview2::ICoreWebView2DownloadStartingEventArgs;
 using webview2::ICoreWebView2Environment;
 using webview2::ICoreWebView2ExecuteScriptCompletedHandler;
 using webview2::ICoreWebView2NavigationCompletedEventArgs;
@@ -51,6 +54,7 @@ struct WebViewHost::Core : std::enable_shared_from_this<Core> {
   void show_failure_page();
   Status load_failed_address_again();
   void new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args);
+  void download_starting(ICoreWebView2DownloadStartingEventArgs* args);
   void context_menu_requested(ICoreWebView2ContextMenuRequestedEventArgs* args);
   void send(const std::wstring& message);
   void rest();
@@ -70,6 +74,7 @@ struct WebViewHost::Core : std::enable_shared_from_this<Core> {
   ComRef<ICoreWebView2> web_view;
   // Later versions of the web view, when the runtime has them.
   ComRef<ICoreWebView2_3> suspendable;
+  ComRef<ICoreWebView2_4> downloads;
   ComRef<ICoreWebView2_11> context_menus;
   ComRef<ICoreWebView2_19> memory_target;
 };
@@ -91,6 +96,18 @@ bool found_no_server(int status) {
       return true;
   }
   return false;
+}
+
+// A user's click, as the runtime tells it: started by the user (the runtime
+// counts its own API's navigations in, which only ever go to the window's own
+// addresses) and no redirect since. Whatever the runtime cannot say counts as not.
+NavigationCause cause_of(ICoreWebView2NavigationStartingEventArgs* args) {
+  BOOL by_user = FALSE;
+  BOOL redirected = TRUE;
+  if (FAILED(args->vtbl->get_IsUserInitiated(args, &by_user)) ||
+      FAILED(args->vtbl->get_IsRedirected(args, &redirected)))
+    return NavigationCause::other;
+  return by_user && !redirected ? NavigationCause::user_click : NavigationCause::other;
 }
 
 // The handlers hold the host weakly: the runtime may call them after it is gone.
@@ -169,6 +186,7 @@ Status Core::attach_web_view() {
   suspendable = later_version<ICoreWebView2_3>(web_view.get());
   memory_target = later_version<ICoreWebView2_19>(web_view.get());
   context_menus = later_version<ICoreWebView2_11>(web_view.get());
+  downloads = later_version<ICoreWebView2_4>(web_view.get());
   const auto self = shared_from_this();
   ICoreWebView2* view = web_view.get();
   Status subscribed =
@@ -182,6 +200,10 @@ Status Core::attach_web_view() {
   if (subscribed.ok())
     subscribed = subscribe(self, view, view->vtbl->add_NewWindowRequested, &Core::new_window_requested,
                            "add_NewWindowRequested");
+  // Without the event, the runtime's own download UI still carries out every download.
+  if (subscribed.ok() && downloads)
+    subscribed = subscribe(self, downloads.get(), downloads->vtbl->add_DownloadStarting, &Core::download_starting,
+                           "add_DownloadStarting");
   // A runtime too old for the event, or refusing it, keeps its own menu: the page works either way.
   if (subscribed.ok() && context_menus)
     subscribe(self, context_menus.get(), context_menus->vtbl->add_ContextMenuRequested, &Core::context_menu_requested,
@@ -213,7 +235,8 @@ void Core::message_received(ICoreWebView2WebMessageReceivedEventArgs* args) {
   });
 }
 
-// The runtime raises this for the top-level document only; frames have an event of their own.
+// The runtime raises this for the top-level document only (frames have an
+// event of their own), before each request of it goes out, redirects included.
 void Core::navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   BOOL cancelled = FALSE;
   if (SUCCEEDED(args->vtbl->get_Cancel(args, &cancelled)) && cancelled) return;
@@ -222,7 +245,7 @@ void Core::navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
   LPWSTR uri = nullptr;
   const bool known = SUCCEEDED(args->vtbl->get_Uri(args, &uri));
   const std::wstring address = com::take_string(uri);
-  const bool goes_on = known && (!options.allow_navigation || options.allow_navigation(address));
+  const bool goes_on = known && (!options.allow_navigation || options.allow_navigation(address, cause_of(args)));
   if (!goes_on) return (void)args->vtbl->put_Cancel(args, TRUE);
   last_address = address;
 }
@@ -260,6 +283,19 @@ Status Core::load_failed_address_again() {
 // does not take; handled without a new window, the page's request opens nothing.
 void Core::new_window_requested(ICoreWebView2NewWindowRequestedEventArgs* args) { args->vtbl->put_Handled(args, TRUE); }
 
+// Only refused here: neither Handled nor a result path is set, so the
+// runtime's own download UI shows every download it carries out.
+void Core::download_starting(ICoreWebView2DownloadStartingEventArgs* args) {
+  if (!options.allow_download) return;
+  ICoreWebView2DownloadOperation* raw = nullptr;
+  const bool has_operation = SUCCEEDED(args->vtbl->get_DownloadOperation(args, &raw));
+  const auto operation = ComRef<ICoreWebView2DownloadOperation>::adopt(raw);
+  LPWSTR uri = nullptr;
+  const bool known = has_operation && operation && SUCCEEDED(operation->vtbl->get_Uri(operation.get(), &uri));
+  const std::wstring address = com::take_string(uri);
+  if (!known || !options.allow_download(address)) args->vtbl->put_Cancel(args, TRUE);
+}
+
 void Core::context_menu_requested(ICoreWebView2ContextMenuRequestedEventArgs* args) { trim_context_menu(args); }
 
 void Core::send(const std::wstring& message) {
@@ -291,6 +327,7 @@ void Core::fail(const Status& failure) {
 
 void Core::close() {
   suspendable.reset();
+  downloads.reset();
   memory_target.reset();
   context_menus.reset();
   web_view.reset();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/navigation_rule.h"
 #include "desktop/status.h"
 #include "desktop/win32/app_window.h"
 #include "desktop/win32/com/webview2.h"
@@ -28,8 +29,12 @@ class WebViewHost final : public WindowContent {
   using Reply = std::function<void(const std::wstring& message)>;
   // Takes a string message from the top-level document whose address the runtime reports as `source`.
   using MessageHandler = std::function<void(const std::wstring& source, const std::wstring& message, Reply reply)>;
-  // Decides a navigation of the top-level document to `address`: true lets it go on.
-  using NavigationFilter = std::function<bool(const std::wstring& address)>;
+  // Decides a navigation of the top-level document to `address`, set off by
+  // `cause`, before its request leaves: true lets it go on.
+  using NavigationFilter = std::function<bool(const std::wstring& address, NavigationCause cause)>;
+
+  // Decides whether a download from `address` may start: true leaves it to the runtime.
+  using DownloadFilter = std::function<bool(const std::wstring& address)>;
 
   struct Options {
     HWND parent = nullptr;
@@ -38,6 +43,10 @@ class WebViewHost final : public WindowContent {
     MessageHandler on_message = {};
     // None lets every navigation with a known address go on. Frames navigate as they would.
     NavigationFilter allow_navigation = {};
+    // None lets every download start. One that starts is the runtime's own
+    // download UI's to show and carry out: the host never takes it over,
+    // so nothing is written behind that UI's back.
+    DownloadFilter allow_download = {};
     // The document a load of the top-level page that found no server shows
     // instead of the runtime's own error text; asked for at each such
     // failure. None keeps the runtime's text.

@@ -48,12 +48,17 @@ void pump_messages(milliseconds wait) {
 // Lets a top-level navigation go on where `rule` allows, and gives `bridge`
 // the addresses that the rule opens externally.
 WebViewHost::NavigationFilter navigation_filter(const NavigationRule& rule, std::shared_ptr<BridgeWorker> bridge) {
-  return [rule, bridge = std::move(bridge)](const std::wstring& address) {
+  return [rule, bridge = std::move(bridge)](const std::wstring& address, NavigationCause cause) {
     const std::string text = to_utf8(address);
-    const NavigationOutcome outcome = rule.decide(text);
+    const NavigationOutcome outcome = rule.decide(text, cause);
     if (outcome == NavigationOutcome::open_externally) bridge->open_externally(text);
     return outcome == NavigationOutcome::proceed;
   };
+}
+
+// Lets downloads start from the window's own origin only.
+WebViewHost::DownloadFilter download_filter(const NavigationRule& rule) {
+  return [rule](const std::wstring& address) { return rule.is_own(to_utf8(address)); };
 }
 
 std::function<std::wstring()> wide_failure_page(const std::function<std::string()>& page) {
@@ -98,6 +103,7 @@ Status Win32App::open_window(const WindowConfig& config, const AppHooks& hooks) 
                            .document_script = document_script(hooks.open_links_externally),
                            .on_message = page_message_handler(bridge_, config.label),
                            .allow_navigation = navigation_filter(rule, bridge_),
+                           .allow_download = download_filter(rule),
                            .failure_page = wide_failure_page(config.failure_page),
                            .on_settled = [outcome](const Status& settled) { *outcome = settled; }});
   host->start(options_.start_environment ? options_.start_environment : installed_runtime(config_.identity));

@@ -51,12 +51,23 @@ class StandInMessageArgs : public StandIn<StandInMessageArgs, ICoreWebView2WebMe
 
 class StandInNavigationArgs : public StandIn<StandInNavigationArgs, ICoreWebView2NavigationStartingEventArgs> {
  public:
-  StandInNavigationArgs(std::wstring uri, bool cancelled) : cancel(cancelled), uri_(std::move(uri)) { vtbl = &table; }
+  StandInNavigationArgs(std::wstring uri, NavigationStart how)
+      : cancel(how.cancelled_already), how_(how), uri_(std::move(uri)) {
+    vtbl = &table;
+  }
   BOOL cancel;
 
  private:
   static HRESULT STDMETHODCALLTYPE get_uri(ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* uri) {
     *uri = runtime_string(of(self).uri_);
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE by_user(ICoreWebView2NavigationStartingEventArgs* self, BOOL* by_user) {
+    *by_user = of(self).how_.user_initiated;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE redirected(ICoreWebView2NavigationStartingEventArgs* self, BOOL* redirected) {
+    *redirected = of(self).how_.redirected;
     return S_OK;
   }
   static HRESULT STDMETHODCALLTYPE get_cancel(ICoreWebView2NavigationStartingEventArgs* self, BOOL* cancel) {
@@ -71,12 +82,15 @@ class StandInNavigationArgs : public StandIn<StandInNavigationArgs, ICoreWebView
     ICoreWebView2NavigationStartingEventArgsVtbl table{};
     table.unknown = {&query, &add_ref, &release};
     table.get_Uri = &get_uri;
+    table.get_IsUserInitiated = &by_user;
+    table.get_IsRedirected = &redirected;
     table.get_Cancel = &get_cancel;
     table.put_Cancel = &put_cancel;
     return table;
   }
   static inline const ICoreWebView2NavigationStartingEventArgsVtbl table = make_table();
 
+  NavigationStart how_;
   std::wstring uri_;
 };
 
@@ -223,6 +237,56 @@ class StandInContextMenuArgs : public StandIn<StandInContextMenuArgs, ICoreWebVi
   static inline const ICoreWebView2ContextMenuRequestedEventArgsVtbl table = make_table();
 };
 
+class StandInDownloadOperation : public StandIn<StandInDownloadOperation, ICoreWebView2DownloadOperation> {
+ public:
+  explicit StandInDownloadOperation(std::wstring uri) : uri_(std::move(uri)) { vtbl = &table; }
+
+ private:
+  static HRESULT STDMETHODCALLTYPE get_uri(ICoreWebView2DownloadOperation* self, LPWSTR* uri) {
+    *uri = runtime_string(of(self).uri_);
+    return S_OK;
+  }
+  static ICoreWebView2DownloadOperationVtbl make_table() {
+    ICoreWebView2DownloadOperationVtbl table{};
+    table.unknown = {&query, &add_ref, &release};
+    table.get_Uri = &get_uri;
+    return table;
+  }
+  static inline const ICoreWebView2DownloadOperationVtbl table = make_table();
+
+  std::wstring uri_;
+};
+
+// The slots the backend has no declaration for (the result path, Handled,
+// the deferral) stay empty: it cannot take a download over from the runtime.
+class StandInDownloadArgs : public StandIn<StandInDownloadArgs, ICoreWebView2DownloadStartingEventArgs> {
+ public:
+  explicit StandInDownloadArgs(StandInDownloadOperation& operation) : operation_(operation) { vtbl = &table; }
+  BOOL cancel = FALSE;
+
+ private:
+  static HRESULT STDMETHODCALLTYPE get_operation(ICoreWebView2DownloadStartingEventArgs* self,
+                                                 ICoreWebView2DownloadOperation** operation) {
+    StandInDownloadOperation::add_ref(&of(self).operation_);
+    *operation = &of(self).operation_;
+    return S_OK;
+  }
+  static HRESULT STDMETHODCALLTYPE put_cancel(ICoreWebView2DownloadStartingEventArgs* self, BOOL cancel) {
+    of(self).cancel = cancel;
+    return S_OK;
+  }
+  static ICoreWebView2DownloadStartingEventArgsVtbl make_table() {
+    ICoreWebView2DownloadStartingEventArgsVtbl table{};
+    table.unknown = {&query, &add_ref, &release};
+    table.get_DownloadOperation = &get_operation;
+    table.put_Cancel = &put_cancel;
+    return table;
+  }
+  static inline const ICoreWebView2DownloadStartingEventArgsVtbl table = make_table();
+
+  StandInDownloadOperation& operation_;
+};
+
 // The web view's slots, as static functions the vtable can point to.
 struct WebViewSlots {
   using Self = ICoreWebView2;
@@ -233,6 +297,11 @@ struct WebViewSlots {
     if (iid == ICoreWebView2_3::iid && web_view.offers_suspend) {
       StandInSuspendable::add_ref(&web_view.suspendable);
       *object = static_cast<ICoreWebView2_3*>(&web_view.suspendable);
+      return S_OK;
+    }
+    if (iid == ICoreWebView2_4::iid && web_view.offers_downloads) {
+      StandInDownloads::add_ref(&web_view.downloads);
+      *object = static_cast<ICoreWebView2_4*>(&web_view.downloads);
       return S_OK;
     }
     if (iid == ICoreWebView2_11::iid && web_view.offers_context_menus) {
@@ -363,6 +432,24 @@ struct MemoryTargetSlots {
   static inline const ICoreWebView2_19Vtbl table = make_table();
 };
 
+struct DownloadsSlots {
+  using Self = ICoreWebView2_4;
+  static HRESULT STDMETHODCALLTYPE add_starting(Self* self, ICoreWebView2DownloadStartingEventHandler* handler,
+                                                EventRegistrationToken* token) {
+    StandInDownloads::of(self).owner.download_handler =
+        ComRef<ICoreWebView2DownloadStartingEventHandler>::retain(handler);
+    token->value = 4;
+    return S_OK;
+  }
+  static ICoreWebView2_4Vtbl make_table() {
+    ICoreWebView2_4Vtbl table{};
+    table.unknown = {&StandInDownloads::query, &StandInDownloads::add_ref, &StandInDownloads::release};
+    table.add_DownloadStarting = &add_starting;
+    return table;
+  }
+  static inline const ICoreWebView2_4Vtbl table = make_table();
+};
+
 struct ContextMenusSlots {
   using Self = ICoreWebView2_11;
   static HRESULT STDMETHODCALLTYPE add_requested(Self* self, ICoreWebView2ContextMenuRequestedEventHandler* handler,
@@ -454,6 +541,8 @@ StandInMemoryTarget::StandInMemoryTarget(StandInWebView& owner) : owner(owner) {
 
 StandInContextMenus::StandInContextMenus(StandInWebView& owner) : owner(owner) { vtbl = &ContextMenusSlots::table; }
 
+StandInDownloads::StandInDownloads(StandInWebView& owner) : owner(owner) { vtbl = &DownloadsSlots::table; }
+
 StandInWebView::StandInWebView() { vtbl = &WebViewSlots::table; }
 
 void StandInWebView::finish_adding_script(HRESULT result) {
@@ -466,8 +555,8 @@ void StandInWebView::receive_message(const std::wstring& source, const std::opti
   if (message_handler) message_handler->vtbl->Invoke(message_handler.get(), this, &args);
 }
 
-bool StandInWebView::start_navigation(const std::wstring& uri, bool cancelled_already) {
-  StandInNavigationArgs args(uri, cancelled_already);
+bool StandInWebView::start_navigation(const std::wstring& uri, NavigationStart how) {
+  StandInNavigationArgs args(uri, how);
   if (navigation_handler) navigation_handler->vtbl->Invoke(navigation_handler.get(), this, &args);
   return args.cancel != FALSE;
 }
@@ -475,6 +564,13 @@ bool StandInWebView::start_navigation(const std::wstring& uri, bool cancelled_al
 void StandInWebView::complete_navigation(bool success, int web_error_status) {
   StandInCompletionArgs args(success, web_error_status);
   if (completion_handler) completion_handler->vtbl->Invoke(completion_handler.get(), this, &args);
+}
+
+StartedDownload StandInWebView::start_download(const std::wstring& uri) {
+  StandInDownloadOperation operation(uri);
+  StandInDownloadArgs args(operation);
+  if (download_handler) download_handler->vtbl->Invoke(download_handler.get(), this, &args);
+  return {.cancelled = args.cancel != FALSE, .references_returned = operation.references == 1 && args.references == 1};
 }
 
 bool StandInWebView::request_new_window() {

@@ -36,6 +36,13 @@ struct StandIn : Interface {
 
 class StandInWebView;
 
+// How a top-level navigation comes about, as the runtime reports it.
+struct NavigationStart {
+  bool user_initiated = false;
+  bool redirected = false;
+  bool cancelled_already = false;  // by an earlier handler
+};
+
 // The later versions of a stand-in web view, handed out by its QueryInterface
 // as objects of their own (COM allows that for any interface but IUnknown).
 class StandInSuspendable : public StandIn<StandInSuspendable, webview2::ICoreWebView2_3> {
@@ -47,6 +54,12 @@ class StandInSuspendable : public StandIn<StandInSuspendable, webview2::ICoreWeb
 class StandInMemoryTarget : public StandIn<StandInMemoryTarget, webview2::ICoreWebView2_19> {
  public:
   explicit StandInMemoryTarget(StandInWebView& owner);
+  StandInWebView& owner;
+};
+
+class StandInDownloads : public StandIn<StandInDownloads, webview2::ICoreWebView2_4> {
+ public:
+  explicit StandInDownloads(StandInWebView& owner);
   StandInWebView& owner;
 };
 
@@ -63,13 +76,20 @@ struct ShownMenu {
   bool references_returned = true;    // every menu object the backend took it gave back
 };
 
+// What became of a download about to start.
+struct StartedDownload {
+  bool cancelled = false;           // by the backend; else the runtime's own download UI carries it out
+  bool references_returned = true;  // the backend gave back the operation it took
+};
+
 class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
  public:
   StandInWebView();
 
-  // Whether QueryInterface gives ICoreWebView2_3 (suspending), ICoreWebView2_19
-  // (memory target) and ICoreWebView2_11 (context menus).
+  // Whether QueryInterface gives ICoreWebView2_3 (suspending), ICoreWebView2_4
+  // (downloads), ICoreWebView2_19 (memory target) and ICoreWebView2_11 (context menus).
   bool offers_suspend = false;
+  bool offers_downloads = false;
   bool offers_memory_target = false;
   bool offers_context_menus = false;
   // As the controller last set it: the runtime refuses to suspend a visible web view.
@@ -77,6 +97,7 @@ class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
   // The later versions' calls in order: "suspended", "suspend refused", "resumed", "memory 0|1".
   std::vector<std::string> rest_calls;
   StandInSuspendable suspendable{*this};
+  StandInDownloads downloads{*this};
   StandInMemoryTarget memory_target{*this};
   StandInContextMenus context_menus{*this};
   HRESULT add_context_menu_handler_result = S_OK;
@@ -94,6 +115,7 @@ class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
   ComRef<webview2::ICoreWebView2NavigationCompletedEventHandler> completion_handler;
   ComRef<webview2::ICoreWebView2NewWindowRequestedEventHandler> new_window_handler;
   ComRef<webview2::ICoreWebView2ContextMenuRequestedEventHandler> context_menu_handler;
+  ComRef<webview2::ICoreWebView2DownloadStartingEventHandler> download_handler;
   ComRef<webview2::ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler> script_added_handler;
 
   // The runtime's answer to the last AddScriptToExecuteOnDocumentCreated.
@@ -101,9 +123,11 @@ class StandInWebView : public StandIn<StandInWebView, webview2::ICoreWebView2> {
   // A message from the top-level document at `source`: text, or (nothing) a non-string value.
   void receive_message(const std::wstring& source, const std::optional<std::wstring>& text);
   // A navigation of the top-level document to `uri`; true when the backend cancelled it.
-  bool start_navigation(const std::wstring& uri, bool cancelled_already = false);
+  bool start_navigation(const std::wstring& uri, NavigationStart how = {});
   // The top-level navigation under way ends: shown, or failed with a COREWEBVIEW2_WEB_ERROR_STATUS.
   void complete_navigation(bool success, int web_error_status = 0);
+  // A download of `uri` is about to start.
+  StartedDownload start_download(const std::wstring& uri);
   // The page asks for a window of its own; true when the backend handled it, so the runtime opens none.
   bool request_new_window();
   // A right click where the runtime offers `entries`, by their names ("-" a

@@ -34,8 +34,9 @@ class HostScene {
               last_reply = std::move(reply);
             },
         .allow_navigation =
-            [this](const std::wstring& address) {
+            [this](const std::wstring& address, NavigationCause cause) {
               asked_to_navigate.push_back(address);
+              causes.push_back(cause);
               return address.starts_with(L"http://127.0.0.1:9876/");
             },
         .failure_page = [this] { return L"<p>failure page " + std::to_wstring(++failure_pages) + L"</p>"; },
@@ -82,6 +83,7 @@ class HostScene {
   std::vector<Status> settled;
   std::vector<std::pair<std::wstring, std::wstring>> messages;
   std::vector<std::wstring> asked_to_navigate;
+  std::vector<NavigationCause> causes;
   int failure_pages = 0;
   WebViewHost::Reply last_reply;
 };
@@ -256,11 +258,29 @@ TEST(WebViewHostStages, TopLevelNavigationsGoOnOnlyWhenTheFilterLetsThem) {
   scene.reach_ready();
   EXPECT_FALSE(scene.web_view.start_navigation(L"http://127.0.0.1:9876/next"));
   EXPECT_TRUE(scene.web_view.start_navigation(L"https://example.com/"));
-  EXPECT_TRUE(scene.web_view.start_navigation(L"http://127.0.0.1:9876/", true))
+  EXPECT_TRUE(scene.web_view.start_navigation(L"http://127.0.0.1:9876/", {.cancelled_already = true}))
       << "a cancelled navigation stays cancelled";
   EXPECT_EQ(scene.asked_to_navigate,
             (std::vector<std::wstring>{L"http://127.0.0.1:9876/next", L"https://example.com/"}))
       << "a navigation cancelled already is not asked about";
+}
+
+TEST(WebViewHostStages, OnlyAUsersNavigationWithoutARedirectCountsAsTheirClick) {
+  HostScene scene;
+  scene.reach_ready();
+  using enum NavigationCause;
+  const std::pair<test::NavigationStart, NavigationCause> cases[] = {
+      {{.user_initiated = true}, user_click},
+      {{.user_initiated = true, .redirected = true}, other},
+      {{.user_initiated = false}, other},
+      {{.user_initiated = false, .redirected = true}, other},
+  };
+  std::vector<NavigationCause> expected;
+  for (const auto& [how, cause] : cases) {
+    EXPECT_TRUE(scene.web_view.start_navigation(L"https://example.com/", how));
+    expected.push_back(cause);
+  }
+  EXPECT_EQ(scene.causes, expected);
 }
 
 TEST(WebViewHostFailurePage, OnlyALoadThatFoundNoServerShowsIt) {
@@ -269,11 +289,16 @@ TEST(WebViewHostFailurePage, OnlyALoadThatFoundNoServerShowsIt) {
     bool shows;
   };
   const Case cases[] = {
-      {webview2::WEB_ERROR_CANNOT_CONNECT, true},      {webview2::WEB_ERROR_CONNECTION_RESET, true},
-      {webview2::WEB_ERROR_CONNECTION_ABORTED, true},  {webview2::WEB_ERROR_TIMEOUT, true},
-      {webview2::WEB_ERROR_SERVER_UNREACHABLE, true},  {webview2::WEB_ERROR_INVALID_SERVER_RESPONSE, true},
-      {webview2::WEB_ERROR_DISCONNECTED, true},        {webview2::WEB_ERROR_OPERATION_CANCELED, false},
-      {0 /* unknown, as for an HTTP error status */, false}, {5 /* certificate invalid */, false},
+      {webview2::WEB_ERROR_CANNOT_CONNECT, true},
+      {webview2::WEB_ERROR_CONNECTION_RESET, true},
+      {webview2::WEB_ERROR_CONNECTION_ABORTED, true},
+      {webview2::WEB_ERROR_TIMEOUT, true},
+      {webview2::WEB_ERROR_SERVER_UNREACHABLE, true},
+      {webview2::WEB_ERROR_INVALID_SERVER_RESPONSE, true},
+      {webview2::WEB_ERROR_DISCONNECTED, true},
+      {webview2::WEB_ERROR_OPERATION_CANCELED, false},
+      {0 /* unknown, as for an HTTP error status */, false},
+      {5 /* certificate invalid */, false},
   };
   for (const auto& c : cases) {
     HostScene scene;

@@ -29,6 +29,7 @@ const KnownIid KNOWN_IIDS[] = {
     {"ICoreWebView2Controller", ICoreWebView2Controller::iid, L"{4D00C0D1-9434-4EB6-8078-8697A560334F}"},
     {"ICoreWebView2", ICoreWebView2::iid, L"{76ECEACB-0462-4D94-AC83-423A6793775E}"},
     {"ICoreWebView2_3", ICoreWebView2_3::iid, L"{A0D6DF20-3B92-416D-AA0C-437A9C727857}"},
+    {"ICoreWebView2_4", ICoreWebView2_4::iid, L"{20D02D59-6DF2-42DC-BD06-F98A694B1302}"},
     {"ICoreWebView2_11", ICoreWebView2_11::iid, L"{0BE78E56-C193-4051-B943-23B460C08BDB}"},
     {"ICoreWebView2_19", ICoreWebView2_19::iid, L"{6921F954-79B0-437F-A997-C85811897C68}"},
     {"ICoreWebView2WebMessageReceivedEventArgs", ICoreWebView2WebMessageReceivedEventArgs::iid,
@@ -37,6 +38,9 @@ const KnownIid KNOWN_IIDS[] = {
      L"{5B495469-E119-438A-9B18-7604F25F2E49}"},
     {"ICoreWebView2NewWindowRequestedEventArgs", ICoreWebView2NewWindowRequestedEventArgs::iid,
      L"{34ACB11C-FC37-4418-9132-F9C21D1EAFB9}"},
+    {"ICoreWebView2DownloadStartingEventArgs", ICoreWebView2DownloadStartingEventArgs::iid,
+     L"{E99BBE21-43E9-4544-A732-282764EAFA60}"},
+    {"ICoreWebView2DownloadOperation", ICoreWebView2DownloadOperation::iid, L"{3D6B6CF2-AFE1-44C7-A995-C65117714336}"},
     {"ICoreWebView2ContextMenuRequestedEventArgs", ICoreWebView2ContextMenuRequestedEventArgs::iid,
      L"{A1D309EE-C03F-11EB-8529-0242AC130003}"},
     {"ICoreWebView2ContextMenuItemCollection", ICoreWebView2ContextMenuItemCollection::iid,
@@ -57,6 +61,7 @@ const KnownIid KNOWN_IIDS[] = {
      L"{D4C185FE-C81C-4989-97AF-2D3FA7AB5651}"},
     {"context menu requested", ICoreWebView2ContextMenuRequestedEventHandler::iid,
      L"{04D3FE1D-AB87-42FB-A898-DA241D35B63C}"},
+    {"download starting", ICoreWebView2DownloadStartingEventHandler::iid, L"{EFEDC989-C396-41CA-83F7-07F845A55724}"},
     {"suspend completed", ICoreWebView2TrySuspendCompletedHandler::iid, L"{00F206A7-9D17-4605-91F6-4E8E4DE192E3}"},
 };
 

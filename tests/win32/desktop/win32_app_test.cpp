@@ -14,8 +14,8 @@
 #include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/ui_thread.h"
 #include "support/wait.h"
-#include "win32/desktop/stand_in_runtime.h"
 #include "support/win32/message_pump.h"
+#include "win32/desktop/stand_in_runtime.h"
 
 namespace orvane::desktop::win32 {
 namespace {
@@ -136,29 +136,37 @@ TEST_F(Win32Application, WithoutLinkInterceptionTheLinkRuleIsLeftOut) {
 
 struct Departure {
   const wchar_t* address;
+  test::NavigationStart how;
   bool cancelled;
   const char* opened;  // what reaches the system's handler; null for nothing
 };
 
-TEST_F(Win32Application, TheWindowsPageStaysOnItsOriginAndForeignAddressesGoToTheSystemHandler) {
+TEST_F(Win32Application, TheWindowsPageStaysOnItsOriginAndOnlyAUsersClickOpensForeignAddresses) {
   config.grants.url_scope = {"mailto:*", "tel:*", "http://*", "https://*"};
   ASSERT_TRUE(start(answering_runtime(), {.open_links_externally = true}).ok());
-  // Nothing in scope first: any hand-over of it would come before the next one's.
+  const test::NavigationStart click{.user_initiated = true};
+  const test::NavigationStart script{};
+  const test::NavigationStart redirect{.user_initiated = true, .redirected = true};
+  // Nothing opened first: any hand-over of it would come before the next one's.
   const Departure departures[] = {
-      {L"file:///C:/Windows/", true, nullptr},
-      {L"about:blank", true, nullptr},
-      {L"ms-settings:network", true, nullptr},
-      {L"orvane://localhost/index.html", true, nullptr},  // no local content is served here
-      {L"http://127.0.0.1:9876/settings?tab=1", false, nullptr},
-      {L"HTTP://127.0.0.1:9876/", false, nullptr},
-      {L"https://example.com/page", true, "https://example.com/page"},
-      {L"http://127.0.0.1:9877/", true, "http://127.0.0.1:9877/"},
-      {L"mailto:someone@example.com", true, "mailto:someone@example.com"},
-      {L"https://example.com/\u661f", true, "https://example.com/\xe6\x98\x9f"},
+      {L"file:///C:/Windows/", click, true, nullptr},
+      {L"about:blank", click, true, nullptr},
+      {L"ms-settings:network", click, true, nullptr},
+      {L"orvane://localhost/index.html", click, true, nullptr},  // no local content is served here
+      {L"https://example.com/by-script", script, true, nullptr},
+      {L"http://127.0.0.2:8000/leak?token=SECRET", redirect, true, nullptr},
+      {L"mailto:someone@example.com", script, true, nullptr},
+      {L"http://127.0.0.1:9876/settings?tab=1", script, false, nullptr},
+      {L"HTTP://127.0.0.1:9876/", click, false, nullptr},
+      {L"http://127.0.0.1:9876/redirected", redirect, false, nullptr},
+      {L"https://example.com/page", click, true, "https://example.com/page"},
+      {L"http://127.0.0.1:9877/", click, true, "http://127.0.0.1:9877/"},
+      {L"mailto:someone@example.com", click, true, "mailto:someone@example.com"},
+      {L"https://example.com/\u661f", click, true, "https://example.com/\xe6\x98\x9f"},
   };
   std::vector<std::string> expected;
   for (const auto& departure : departures) {
-    EXPECT_EQ(web_view.start_navigation(departure.address), departure.cancelled) << departure.address;
+    EXPECT_EQ(web_view.start_navigation(departure.address, departure.how), departure.cancelled) << departure.address;
     if (departure.opened) expected.push_back(departure.opened);
   }
   EXPECT_TRUE(test::wait_until([&] { return opened_urls().size() >= expected.size(); }));
@@ -168,7 +176,7 @@ TEST_F(Win32Application, TheWindowsPageStaysOnItsOriginAndForeignAddressesGoToTh
 TEST_F(Win32Application, WithoutLinkInterceptionForeignAddressesAreOnlyCancelled) {
   config.grants.url_scope = {"https://*"};
   ASSERT_TRUE(start(answering_runtime(), {}).ok());
-  EXPECT_TRUE(web_view.start_navigation(L"https://example.com/"));
+  EXPECT_TRUE(web_view.start_navigation(L"https://example.com/", {.user_initiated = true}));
   EXPECT_FALSE(web_view.start_navigation(L"http://127.0.0.1:9876/next"));
   // The worker takes its jobs in order: a hand-over would come before the reply to a later request.
   web_view.receive_message(
@@ -176,6 +184,25 @@ TEST_F(Win32Application, WithoutLinkInterceptionForeignAddressesAreOnlyCancelled
       LR"({"document":"d","ticket":1,"request":"{\"id\":1,\"module\":\"application\",\"operation\":\"name\"}"})");
   ASSERT_TRUE(test::pump_until([&] { return !web_view.posted.empty(); }));
   EXPECT_TRUE(opened_urls().empty());
+}
+
+TEST_F(Win32Application, DownloadsOfTheWindowsOriginAreLeftToTheRuntimeAndOthersRefused) {
+  web_view.offers_downloads = true;
+  ASSERT_TRUE(start(answering_runtime(), {.open_links_externally = true}).ok());
+  const std::pair<const wchar_t*, bool> downloads[] = {
+      {L"http://127.0.0.1:9876/export.csv", false},
+      {L"blob:http://127.0.0.1:9876/8d4c9a1e", false},
+      {L"http://127.0.0.2:8000/file", true},
+      {L"http://localhost:9876/export.csv", true},
+      {L"https://example.com/file", true},
+      {L"data:text/plain,made%20by%20a%20script", true},
+      {L"", true},
+  };
+  for (const auto& [address, refused] : downloads) {
+    const auto started = web_view.start_download(address);
+    EXPECT_EQ(started.cancelled, refused) << address;
+    EXPECT_TRUE(started.references_returned) << address;
+  }
 }
 
 TEST_F(Win32Application, AMissingRuntimeFailsStartUpWithoutShowingAWindowOrCallingSetup) {

@@ -19,12 +19,15 @@ using com::UnusedSlot;
 
 struct ICoreWebView2;
 struct ICoreWebView2_3;
+struct ICoreWebView2_4;
 struct ICoreWebView2_11;
 struct ICoreWebView2_19;
 struct ICoreWebView2ContextMenuItem;
 struct ICoreWebView2ContextMenuItemCollection;
 struct ICoreWebView2ContextMenuRequestedEventArgs;
 struct ICoreWebView2Controller;
+struct ICoreWebView2DownloadOperation;
+struct ICoreWebView2DownloadStartingEventArgs;
 struct ICoreWebView2Environment;
 struct ICoreWebView2NavigationCompletedEventArgs;
 struct ICoreWebView2NavigationStartingEventArgs;
@@ -69,6 +72,9 @@ struct NewWindowRequestedTag {
 struct ContextMenuRequestedTag {
   static constexpr GUID iid{0x04d3fe1d, 0xab87, 0x42fb, {0xa8, 0x98, 0xda, 0x24, 0x1d, 0x35, 0xb6, 0x3c}};
 };
+struct DownloadStartingTag {
+  static constexpr GUID iid{0xefedc989, 0xc396, 0x41ca, {0x83, 0xf7, 0x07, 0xf8, 0x45, 0xa5, 0x57, 0x24}};
+};
 struct TrySuspendCompletedTag {
   static constexpr GUID iid{0x00f206a7, 0x9d17, 0x4605, {0x91, 0xf6, 0x4e, 0x8e, 0x4d, 0xe1, 0x92, 0xe3}};
 };
@@ -90,6 +96,8 @@ using ICoreWebView2NewWindowRequestedEventHandler =
     HandlerInterface<NewWindowRequestedTag, ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*>;
 using ICoreWebView2ContextMenuRequestedEventHandler =
     HandlerInterface<ContextMenuRequestedTag, ICoreWebView2*, ICoreWebView2ContextMenuRequestedEventArgs*>;
+using ICoreWebView2DownloadStartingEventHandler =
+    HandlerInterface<DownloadStartingTag, ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*>;
 // Invoke(error code, whether the web view was suspended).
 using ICoreWebView2TrySuspendCompletedHandler = HandlerInterface<TrySuspendCompletedTag, HRESULT, BOOL>;
 
@@ -266,6 +274,23 @@ struct ICoreWebView2_3 {
   const ICoreWebView2_3Vtbl* vtbl;
 };
 
+struct ICoreWebView2_4Vtbl {
+  UnknownSlots<ICoreWebView2_4> unknown;
+  UnusedSlot v1[58];
+  UnusedSlot v2[7];
+  UnusedSlot v3[5];
+  UnusedSlot add_FrameCreated;
+  UnusedSlot remove_FrameCreated;
+  HRESULT(STDMETHODCALLTYPE* add_DownloadStarting)(
+      ICoreWebView2_4* self, ICoreWebView2DownloadStartingEventHandler* handler, EventRegistrationToken* token);
+  UnusedSlot remove_DownloadStarting;
+};
+
+struct ICoreWebView2_4 {
+  static constexpr GUID iid{0x20d02d59, 0x6df2, 0x42dc, {0xbd, 0x06, 0xf9, 0x8a, 0x69, 0x4b, 0x13, 0x02}};
+  const ICoreWebView2_4Vtbl* vtbl;
+};
+
 struct ICoreWebView2_11Vtbl {
   UnknownSlots<ICoreWebView2_11> unknown;
   UnusedSlot v1[58];
@@ -333,8 +358,8 @@ struct ICoreWebView2WebMessageReceivedEventArgs {
 struct ICoreWebView2NavigationStartingEventArgsVtbl {
   UnknownSlots<ICoreWebView2NavigationStartingEventArgs> unknown;
   HRESULT(STDMETHODCALLTYPE* get_Uri)(ICoreWebView2NavigationStartingEventArgs* self, LPWSTR* uri);
-  UnusedSlot get_IsUserInitiated;
-  UnusedSlot get_IsRedirected;
+  HRESULT(STDMETHODCALLTYPE* get_IsUserInitiated)(ICoreWebView2NavigationStartingEventArgs* self, BOOL* by_user);
+  HRESULT(STDMETHODCALLTYPE* get_IsRedirected)(ICoreWebView2NavigationStartingEventArgs* self, BOOL* redirected);
   UnusedSlot get_RequestHeaders;
   HRESULT(STDMETHODCALLTYPE* get_Cancel)(ICoreWebView2NavigationStartingEventArgs* self, BOOL* cancel);
   HRESULT(STDMETHODCALLTYPE* put_Cancel)(ICoreWebView2NavigationStartingEventArgs* self, BOOL cancel);
@@ -373,6 +398,51 @@ struct ICoreWebView2NewWindowRequestedEventArgsVtbl {
 struct ICoreWebView2NewWindowRequestedEventArgs {
   static constexpr GUID iid{0x34acb11c, 0xfc37, 0x4418, {0x91, 0x32, 0xf9, 0xc2, 0x1d, 0x1e, 0xaf, 0xb9}};
   const ICoreWebView2NewWindowRequestedEventArgsVtbl* vtbl;
+};
+
+struct ICoreWebView2DownloadStartingEventArgsVtbl {
+  UnknownSlots<ICoreWebView2DownloadStartingEventArgs> unknown;
+  HRESULT(STDMETHODCALLTYPE* get_DownloadOperation)(ICoreWebView2DownloadStartingEventArgs* self, ICoreWebView2DownloadOperation** operation);
+  UnusedSlot get_Cancel;
+  HRESULT(STDMETHODCALLTYPE* put_Cancel)(ICoreWebView2DownloadStartingEventArgs* self, BOOL cancel);
+  UnusedSlot get_ResultFilePath;
+  UnusedSlot put_ResultFilePath;
+  UnusedSlot get_Handled;
+  UnusedSlot put_Handled;
+  UnusedSlot GetDeferral;
+};
+
+struct ICoreWebView2DownloadStartingEventArgs {
+  static constexpr GUID iid{0xe99bbe21, 0x43e9, 0x4544, {0xa7, 0x32, 0x28, 0x27, 0x64, 0xea, 0xfa, 0x60}};
+  const ICoreWebView2DownloadStartingEventArgsVtbl* vtbl;
+};
+
+struct ICoreWebView2DownloadOperationVtbl {
+  UnknownSlots<ICoreWebView2DownloadOperation> unknown;
+  UnusedSlot add_BytesReceivedChanged;
+  UnusedSlot remove_BytesReceivedChanged;
+  UnusedSlot add_EstimatedEndTimeChanged;
+  UnusedSlot remove_EstimatedEndTimeChanged;
+  UnusedSlot add_StateChanged;
+  UnusedSlot remove_StateChanged;
+  HRESULT(STDMETHODCALLTYPE* get_Uri)(ICoreWebView2DownloadOperation* self, LPWSTR* uri);
+  UnusedSlot get_ContentDisposition;
+  UnusedSlot get_MimeType;
+  UnusedSlot get_TotalBytesToReceive;
+  UnusedSlot get_BytesReceived;
+  UnusedSlot get_EstimatedEndTime;
+  UnusedSlot get_ResultFilePath;
+  UnusedSlot get_State;
+  UnusedSlot get_InterruptReason;
+  UnusedSlot Cancel;
+  UnusedSlot Pause;
+  UnusedSlot Resume;
+  UnusedSlot get_CanResume;
+};
+
+struct ICoreWebView2DownloadOperation {
+  static constexpr GUID iid{0x3d6b6cf2, 0xafe1, 0x44c7, {0xa9, 0x95, 0xc6, 0x51, 0x17, 0x71, 0x43, 0x36}};
+  const ICoreWebView2DownloadOperationVtbl* vtbl;
 };
 
 struct ICoreWebView2ContextMenuRequestedEventArgsVtbl {
@@ -460,6 +530,9 @@ static_assert(sizeof(ICoreWebView2Vtbl) == offsetof(ICoreWebView2_3Vtbl, v2));
 static_assert(offsetof(ICoreWebView2_3Vtbl, TrySuspend) == slot(68));
 static_assert(offsetof(ICoreWebView2_3Vtbl, Resume) == slot(69));
 static_assert(sizeof(ICoreWebView2_3Vtbl) == slot(73));
+static_assert(offsetof(ICoreWebView2_4Vtbl, add_FrameCreated) == sizeof(ICoreWebView2_3Vtbl));
+static_assert(offsetof(ICoreWebView2_4Vtbl, add_DownloadStarting) == slot(75));
+static_assert(sizeof(ICoreWebView2_4Vtbl) == slot(77));
 static_assert(offsetof(ICoreWebView2_11Vtbl, v4) == sizeof(ICoreWebView2_3Vtbl));
 static_assert(offsetof(ICoreWebView2_11Vtbl, add_ContextMenuRequested) == slot(100));
 static_assert(sizeof(ICoreWebView2_11Vtbl) == slot(102));
@@ -475,6 +548,8 @@ static_assert(offsetof(ICoreWebView2WebMessageReceivedEventArgsVtbl, TryGetWebMe
 static_assert(sizeof(ICoreWebView2WebMessageReceivedEventArgsVtbl) == slot(6));
 
 static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_Uri) == slot(3));
+static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_IsUserInitiated) == slot(4));
+static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_IsRedirected) == slot(5));
 static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, get_Cancel) == slot(7));
 static_assert(offsetof(ICoreWebView2NavigationStartingEventArgsVtbl, put_Cancel) == slot(8));
 static_assert(sizeof(ICoreWebView2NavigationStartingEventArgsVtbl) == slot(10));
@@ -485,6 +560,13 @@ static_assert(sizeof(ICoreWebView2NavigationCompletedEventArgsVtbl) == slot(6));
 
 static_assert(offsetof(ICoreWebView2NewWindowRequestedEventArgsVtbl, put_Handled) == slot(6));
 static_assert(sizeof(ICoreWebView2NewWindowRequestedEventArgsVtbl) == slot(11));
+
+static_assert(offsetof(ICoreWebView2DownloadStartingEventArgsVtbl, get_DownloadOperation) == slot(3));
+static_assert(offsetof(ICoreWebView2DownloadStartingEventArgsVtbl, put_Cancel) == slot(5));
+static_assert(sizeof(ICoreWebView2DownloadStartingEventArgsVtbl) == slot(11));
+
+static_assert(offsetof(ICoreWebView2DownloadOperationVtbl, get_Uri) == slot(9));
+static_assert(sizeof(ICoreWebView2DownloadOperationVtbl) == slot(22));
 
 static_assert(offsetof(ICoreWebView2ContextMenuRequestedEventArgsVtbl, get_MenuItems) == slot(3));
 static_assert(offsetof(ICoreWebView2ContextMenuRequestedEventArgsVtbl, put_Handled) == slot(8));
@@ -515,11 +597,13 @@ static_assert(has_handler_layout<ICoreWebView2NavigationCompletedEventHandler>()
 static_assert(has_handler_layout<ICoreWebView2NewWindowRequestedEventHandler>());
 static_assert(has_handler_layout<ICoreWebView2TrySuspendCompletedHandler>());
 static_assert(has_handler_layout<ICoreWebView2ContextMenuRequestedEventHandler>());
+static_assert(has_handler_layout<ICoreWebView2DownloadStartingEventHandler>());
 
 // An interface pointer is the address of its vtable pointer and nothing more.
 static_assert(sizeof(ICoreWebView2) == sizeof(void*) && sizeof(ICoreWebView2Controller) == sizeof(void*));
 static_assert(sizeof(ICoreWebView2Environment) == sizeof(void*));
 static_assert(sizeof(ICoreWebView2_3) == sizeof(void*) && sizeof(ICoreWebView2_19) == sizeof(void*));
+static_assert(sizeof(ICoreWebView2_4) == sizeof(void*) && sizeof(ICoreWebView2DownloadOperation) == sizeof(void*));
 static_assert(sizeof(ICoreWebView2_11) == sizeof(void*) && sizeof(ICoreWebView2ContextMenuItem) == sizeof(void*));
 static_assert(sizeof(EventRegistrationToken) == 8);
 
