@@ -12,10 +12,10 @@
 #include "engine/engine_paths.h"
 #include "engine/engine_state.h"
 #include "engine/monitor.h"
-#include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/watched_process.h"
+#include "support/capture_log.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "update/update_swap.h"
@@ -26,32 +26,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class LogLines {
- public:
-  LogLines() {
-    platform::set_diagnostic_sink([this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    });
-  }
-  ~LogLines() { platform::set_diagnostic_sink({}); }
-  LogLines(const LogLines&) = delete;
-  LogLines& operator=(const LogLines&) = delete;
-
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  bool has_prefix(const std::string& prefix) const {
-    const auto all = lines();
-    return std::ranges::any_of(all, [&](const std::string& line) { return line.starts_with(prefix); });
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 // An Engine directory whose runtime is the helper program: a relaunch starts
 // the helper, which knows no mode "orvane-engine.mjs" and ends with code 2,
@@ -108,11 +82,11 @@ class Win32AdoptedEngine : public testing::Test {
 
 TEST_F(Win32AdoptedEngine, Exit99StartsANewManagedEngine) {
   ASSERT_NO_FATAL_FAILURE(adopt_stand_in("99"));
-  const LogLines log;
+  const test::CapturedLog log;
   run_monitor();
   end_stand_in();
 
-  ASSERT_TRUE(test::wait_until([&] { return log.has_prefix("[shell] engine spawned pid="); }))
+  ASSERT_TRUE(test::wait_until([&] { return log.count_prefix("[shell] engine spawned pid=") > 0; }))
       << testing::PrintToString(log.lines());
   const auto lines = log.lines();
   ASSERT_GE(lines.size(), 3u);
@@ -130,12 +104,12 @@ TEST_F(Win32AdoptedEngine, Exit99StartsANewManagedEngine) {
 TEST_F(Win32AdoptedEngine, Exit95RunsTheUpdateSwap) {
   tree.write(fs::path("engine") / UPDATE_SCRIPT, "// update");
   ASSERT_NO_FATAL_FAILURE(adopt_stand_in("95"));
-  const LogLines log;
+  const test::CapturedLog log;
   run_monitor();
   end_stand_in();
 
   // The update script (the helper again) fails with 2: the swap rolls back and relaunches.
-  ASSERT_TRUE(test::wait_until([&] { return log.has_prefix("[shell] engine spawned pid="); }))
+  ASSERT_TRUE(test::wait_until([&] { return log.count_prefix("[shell] engine spawned pid=") > 0; }))
       << testing::PrintToString(log.lines());
   const auto lines = log.lines();
   ASSERT_GE(lines.size(), 6u);
@@ -149,7 +123,7 @@ TEST_F(Win32AdoptedEngine, Exit95RunsTheUpdateSwap) {
 
 TEST_F(Win32AdoptedEngine, AnyOtherCodeIsLoggedAndLeftDown) {
   ASSERT_NO_FATAL_FAILURE(adopt_stand_in("3"));
-  const LogLines log;
+  const test::CapturedLog log;
   run_monitor();
   end_stand_in();
 

@@ -1,17 +1,16 @@
 // Starting the Engine on Windows, as the Shell logs it.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "engine/engine_paths.h"
 #include "engine/engine_process.h"
 #include "engine/probes.h"
-#include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "platform/win32/system_error.h"
 #include "support/scoped_env.h"
+#include "support/capture_log.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 #include "support/win32/helper_program.h"
@@ -20,28 +19,6 @@ namespace orvane {
 namespace {
 
 namespace fs = std::filesystem;
-
-class LogLines {
- public:
-  LogLines() {
-    platform::set_diagnostic_sink([this](std::string_view line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(line);
-    });
-  }
-  ~LogLines() { platform::set_diagnostic_sink({}); }
-  LogLines(const LogLines&) = delete;
-  LogLines& operator=(const LogLines&) = delete;
-
-  std::vector<std::string> lines() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-};
 
 // An Engine directory of a temporary tree, named by ORVANE_ENGINE_DIR; the
 // runtime variable and PATH are the test's to set.
@@ -62,7 +39,7 @@ std::string system_text(int code) { return platform::win32::system_error("", sta
 
 TEST_F(Win32EngineSpawn, NoRuntimeAnywhereLogsTheSystemsFileNotFound) {
   const test::ScopedEnv node_variable(NODE_VARIABLE, std::nullopt);
-  const LogLines log;
+  const test::CapturedLog log;
   EXPECT_FALSE(spawn_engine(shell_context()));
   EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] engine spawn failed: spawn node.exe: " + system_text(2) +
                                                   " (os error 2)"});
@@ -72,7 +49,7 @@ TEST_F(Win32EngineSpawn, ADirectoryAsRuntimeLogsTheSystemsError) {
   const fs::path directory = tree.path() / test::utf8_path("node 星.exe");
   fs::create_directory(directory);
   const test::ScopedEnv node_variable(NODE_VARIABLE, platform::path_text(directory));
-  const LogLines log;
+  const test::CapturedLog log;
   EXPECT_FALSE(spawn_engine(shell_context()));
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 1u);
@@ -87,7 +64,7 @@ TEST_F(Win32EngineSpawn, BundledRuntimeIsStartedAndLoggedWithItsWindowsPaths) {
   fs::create_directories(runtime.parent_path());
   fs::copy_file(test::helper_path(), runtime);
   const test::ScopedEnv node_variable(NODE_VARIABLE, std::nullopt);
-  const LogLines log;
+  const test::CapturedLog log;
   auto child = spawn_engine(shell_context());
   ASSERT_TRUE(child);
   // The helper knows no mode "orvane-engine.mjs" and ends with its usage error.
