@@ -150,6 +150,15 @@ TEST_F(DbusMenuTest, EventGroupDeliversKnownClicksAndNamesUnknownIds) {
   EXPECT_EQ(host_->lines_with("menu "), (std::vector<std::string>{"menu svc_start", "menu quit"}));
 }
 
+TEST_F(DbusMenuTest, EventGroupDeliversEachChosenItemOnce) {
+  const Reply reply = call_menu("EventGroup", g_variant_new_parsed("([(3, 'clicked', <0>, uint32 0), "
+                                                                   "(5, 'clicked', <0>, uint32 0), "
+                                                                   "(3, 'clicked', <0>, uint32 0)],)"));
+  ASSERT_EQ(reply.error_name, "");
+  settle_with_quit_click();
+  EXPECT_EQ(host_->lines_with("menu "), (std::vector<std::string>{"menu svc_start", "menu svc_restart", "menu quit"}));
+}
+
 // A list as long as a hostile caller likes: 100,000 entries, each made by `entry`.
 GVariant* long_list(const char* type, const std::function<GVariant*(int)>& entry) {
   GVariantBuilder list;
@@ -205,6 +214,8 @@ TEST_F(DbusMenuTest, QueriesAnswerAsTheProtocolSays) {
       {"AboutToShow", "(99,)", INVALID_ARGS},
       {"AboutToShowGroup", "([1, 99],)", "(@ai [], [99])"},
       {"GetGroupProperties", "([1, 2, 99], ['type'])", "([(1, @a{sv} {}), (2, {'type': <'separator'>})],)"},
+      {"GetGroupProperties", "([3, 1, 3, 3], ['label', 'no-such-property'])",
+       "([(3, {'label': <'启动服务'>}), (1, {'label': <'显示主窗口'>})],)"},
       {"GetProperty", "(1, 'label')", "(<'显示主窗口'>,)"},
       {"GetProperty", "(2, 'type')", "(<'separator'>,)"},
       {"GetProperty", "(1, 'no-such-property')", INVALID_ARGS},

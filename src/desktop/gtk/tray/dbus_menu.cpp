@@ -1,5 +1,6 @@
 #include "desktop/gtk/tray/dbus_menu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -86,6 +87,11 @@ std::vector<int> ids_of(GVariant* array) {
   return std::vector<int>(ids, ids + count);
 }
 
+// One click on an item in a group is one choice, however often the group repeats it.
+void add_once(std::vector<std::string>& item_ids, std::string item_id) {
+  if (std::find(item_ids.begin(), item_ids.end(), item_id) == item_ids.end()) item_ids.push_back(std::move(item_id));
+}
+
 GVariant* int_array(const std::vector<int>& values) {
   return g_variant_new_fixed_array(G_VARIANT_TYPE_INT32, values.data(), values.size(), sizeof(gint32));
 }
@@ -143,10 +149,15 @@ void DbusMenu::get_group_properties(GVariant* parameters, GDBusMethodInvocation*
   std::vector<int> ids = ids_of(id_array);
   if (ids.empty()) ids = layout_.ids();  // an empty list asks for every item
   const PropertyFilter filter = filter_of(names);
+  // Each item is answered once, however often the list names it.
+  std::vector<bool> answered(layout_.id_count(), false);
   GVariantBuilder found;
   g_variant_builder_init(&found, G_VARIANT_TYPE("a(ia{sv})"));
-  for (const int id : ids)
-    if (layout_.has(id)) g_variant_builder_add(&found, "(i@a{sv})", id, layout_.properties(id, filter));
+  for (const int id : ids) {
+    if (!layout_.has(id) || answered[static_cast<std::size_t>(id)]) continue;
+    answered[static_cast<std::size_t>(id)] = true;
+    g_variant_builder_add(&found, "(i@a{sv})", id, layout_.properties(id, filter));
+  }
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &found));
 }
 
@@ -187,7 +198,7 @@ void DbusMenu::event_group(GVariant* parameters, GDBusMethodInvocation* invocati
     if (!layout_.has(id))
       unknown.push_back(id);
     else if (auto item_id = chosen_by(id, event_id); !item_id.empty())
-      item_ids.push_back(std::move(item_id));
+      add_once(item_ids, std::move(item_id));
   }
   // The protocol's answer when not one of the ids exists.
   if (!unknown.empty() && unknown.size() == g_variant_n_children(events.get()))

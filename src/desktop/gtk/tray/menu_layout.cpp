@@ -53,6 +53,8 @@ std::vector<int> MenuLayout::ids() const {
   return ids;
 }
 
+std::size_t MenuLayout::id_count() const { return entries_.size() + 1; }
+
 GVariant* MenuLayout::layout(int id, int depth, const PropertyFilter& names) const {
   GVariantBuilder children;
   g_variant_builder_init(&children, G_VARIANT_TYPE("av"));

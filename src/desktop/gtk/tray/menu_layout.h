@@ -40,6 +40,8 @@ class MenuLayout {
   const MenuEntry* entry(int id) const;
   // Every id, root first.
   std::vector<int> ids() const;
+  // How many ids there are, the root's included: they run from 0 to id_count() - 1.
+  std::size_t id_count() const;
 
   // `(ia{sv}av)` for `id`, which must exist; children down to `depth` levels (-1: all).
   GVariant* layout(int id, int depth, const PropertyFilter& names) const;
