@@ -123,7 +123,7 @@ std::string engine_group(const EnginePaths& paths) {
 
 std::string describe_process(std::uint32_t pid, const std::optional<platform::ProcessIdentity>& identity) {
   // One line whatever a program file is called.
-  const std::string program = identity ? platform::printable_text(platform::path_text(identity->executable)) : "?";
+  const std::string program = identity ? platform::printable_text(platform::path_log_text(identity->executable)) : "?";
   return "pid=" + std::to_string(pid) + " program=" + program;
 }
 
