@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "platform/environment.h"
+#include "platform/printable_text.h"
 #include "platform/process.h"
 #include "platform/program_file.h"
 
@@ -87,13 +88,6 @@ std::string hex_digits(std::uint64_t value) {
   return digits;
 }
 
-// A log line must stay one line whatever a program file is called.
-std::string printable(std::string text) {
-  std::ranges::replace_if(
-      text, [](unsigned char c) { return c < 0x20 || c == 0x7F; }, '?');
-  return text;
-}
-
 }  // namespace
 
 FileNaming host_file_naming() {
@@ -128,7 +122,8 @@ std::string engine_group(const EnginePaths& paths) {
 }
 
 std::string describe_process(std::uint32_t pid, const std::optional<platform::ProcessIdentity>& identity) {
-  const std::string program = identity ? printable(platform::path_text(identity->executable)) : "?";
+  // One line whatever a program file is called.
+  const std::string program = identity ? platform::printable_text(platform::path_log_text(identity->executable)) : "?";
   return "pid=" + std::to_string(pid) + " program=" + program;
 }
 

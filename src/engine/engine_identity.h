@@ -49,8 +49,8 @@ std::string engine_group_name(const std::filesystem::path& engine_dir, const Fil
 // The group name of the Engines that `paths` launches, however its directory is written.
 std::string engine_group(const EnginePaths& paths);
 
-// "pid={pid} program={executable}" for a log line, control characters shown
-// as '?'; "program=?" when the program is unknown.
+// "pid={pid} program={executable}" for a log line, made printable as every
+// line is (printable_text); "program=?" when the program is unknown.
 std::string describe_process(std::uint32_t pid, const std::optional<platform::ProcessIdentity>& identity);
 
 // The description of process `pid` as it runs now.

@@ -17,7 +17,8 @@ struct EnginePaths {
   std::filesystem::path node;        // an existing runtime path, or the bare file name
 };
 
-// What the search starts from; each may be missing.
+// What the search starts from; each may be missing. The two overrides are
+// the variables' values as stored: one that is not valid Unicode is not used.
 struct PathSearchInputs {
   std::optional<std::filesystem::path> engine_dir_variable = std::nullopt;
   std::optional<std::filesystem::path> node_variable = std::nullopt;
@@ -34,7 +35,8 @@ std::vector<std::filesystem::path> engine_dir_candidates(const PathSearchInputs&
 std::optional<EnginePaths> resolve_paths_from(const PathSearchInputs& inputs);
 
 // One diagnostic line for each override in `inputs` that the search cannot
-// use (the variable, its value and why), the Engine directory's first.
+// use (the variable, its value and why: not valid Unicode, or nothing there),
+// the Engine directory's first.
 std::vector<std::string> unusable_override_lines(const PathSearchInputs& inputs);
 
 // The diagnostic line for a search that found no Engine directory: every place it looked in, in order.

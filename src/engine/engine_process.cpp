@@ -22,8 +22,8 @@ std::optional<platform::WatchedProcess> spawn_engine(const EngineContext& contex
     log_line("[shell] engine spawn failed: ", engine.error().describe());
     return std::nullopt;
   }
-  log_line("[shell] engine spawned pid=", engine->pid(), " node=", platform::path_text(paths->node),
-           " dir=", platform::path_text(paths->engine_dir));
+  log_line("[shell] engine spawned pid=", engine->pid(), " node=", platform::path_log_text(paths->node),
+           " dir=", platform::path_log_text(paths->engine_dir));
   return std::move(*engine);
 }
 

@@ -4,6 +4,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/printable_text.h"
+
 namespace orvane::platform {
 namespace {
 
@@ -18,8 +20,10 @@ std::shared_ptr<std::function<void(std::string_view)>> current_sink() {
 }  // namespace
 
 void write_diagnostic(std::string_view line) {
-  if (auto redirected = current_sink()) return (*redirected)(line);
-  std::string text(line);
+  // Lines carry outside text (paths, program names, the system's error
+  // messages): made printable here, none of it can end its line and forge the next.
+  std::string text = printable_text(line);
+  if (auto redirected = current_sink()) return (*redirected)(text);
   text += '\n';
   // stderr is unbuffered: one fwrite is one write, so threads never interleave within a line.
   std::fwrite(text.data(), 1, text.size(), stderr);

@@ -8,8 +8,8 @@
 
 namespace orvane::platform {
 
-// Writes `line` and a line feed to standard error in one write, so that lines
-// from different threads never interleave.
+// Writes `line`, made printable (printable_text), and a line feed to standard
+// error in one write, so that lines from different threads never interleave.
 void write_diagnostic(std::string_view line);
 
 // Sends every later line to `sink` instead of standard error (tests); an empty

@@ -7,9 +7,12 @@
 
 namespace orvane::platform {
 
-// The variable's value, or nothing when it is unset or not valid Unicode
-// (valid UTF-8 here, UTF-16 without lone surrogates on Windows).
+// The variable's value exactly as stored, valid Unicode or not; nothing when it is unset.
 std::optional<std::filesystem::path> environment_path(const char* name);
+
+// True when the path is valid Unicode text: valid UTF-8 here, UTF-16 without
+// lone surrogates on Windows.
+bool is_valid_unicode(const std::filesystem::path& path);
 
 // The path of our own executable file, if the OS can tell it.
 std::optional<std::filesystem::path> executable_path();
@@ -22,5 +25,10 @@ bool path_exists(const std::filesystem::path& path);
 
 // The path as UTF-8 text, for diagnostics.
 std::string path_text(const std::filesystem::path& path);
+
+// The path for a diagnostic line, nothing lost: its bytes here; on Windows
+// UTF-8 in which a lone surrogate keeps the three bytes of its code point,
+// which the line's escaping then shows (printable_text).
+std::string path_log_text(const std::filesystem::path& path);
 
 }  // namespace orvane::platform

@@ -1,17 +1,11 @@
 #include "platform/utf8.h"
 
 #include <cstdint>
-#include <optional>
 
 namespace orvane::platform {
 namespace {
 
 constexpr char32_t REPLACEMENT = U'\uFFFD';
-
-struct Decoded {
-  char32_t code_point;
-  std::size_t length;  // bytes consumed; at least 1
-};
 
 // The allowed range of the second byte depends on the first, which is what
 // rules out overlongs, surrogates and values past U+10FFFF.
@@ -31,30 +25,28 @@ std::size_t sequence_length(std::uint8_t lead) {
   return 0;
 }
 
-// Decodes one code point at the start of `text`; an ill-formed sequence gives
-// U+FFFD and consumes its longest valid prefix (at least one byte).
-Decoded decode_one(std::string_view text) {
+}  // namespace
+
+Utf8Sequence first_utf8_sequence(std::string_view text) {
   const auto lead = static_cast<std::uint8_t>(text[0]);
   const std::size_t length = sequence_length(lead);
   if (length == 1) return {lead, 1};
-  if (length == 0) return {REPLACEMENT, 1};
+  if (length == 0) return {std::nullopt, 1};
   char32_t code_point = lead & (0xFF >> (length + 1));
   for (std::size_t i = 1; i < length; ++i) {
-    if (i >= text.size()) return {REPLACEMENT, i};
+    if (i >= text.size()) return {std::nullopt, i};
     const auto byte = static_cast<std::uint8_t>(text[i]);
     const bool allowed = i == 1 ? second_byte_allowed(lead, byte) : (byte & 0xC0) == 0x80;
-    if (!allowed) return {REPLACEMENT, i};
+    if (!allowed) return {std::nullopt, i};
     code_point = (code_point << 6) | (byte & 0x3F);
   }
   return {code_point, length};
 }
 
-}  // namespace
-
 bool is_valid_utf8(std::string_view text) {
   while (!text.empty()) {
-    const Decoded next = decode_one(text);
-    if (next.code_point == REPLACEMENT && text.substr(0, next.length) != "\xEF\xBF\xBD") return false;
+    const Utf8Sequence next = first_utf8_sequence(text);
+    if (!next.code_point) return false;
     text.remove_prefix(next.length);
   }
   return true;
@@ -64,8 +56,8 @@ std::u32string decode_utf8_lossy(std::string_view text) {
   std::u32string decoded;
   decoded.reserve(text.size());
   while (!text.empty()) {
-    const Decoded next = decode_one(text);
-    decoded += next.code_point;
+    const Utf8Sequence next = first_utf8_sequence(text);
+    decoded += next.code_point.value_or(REPLACEMENT);
     text.remove_prefix(next.length);
   }
   return decoded;

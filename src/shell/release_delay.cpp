@@ -19,8 +19,8 @@ int release_hidden_after() {
   const auto path = platform::environment_path(RELEASE_HIDDEN_AFTER_VARIABLE);
   const std::optional<std::string> text = path ? std::optional(platform::path_text(*path)) : std::nullopt;
   if (const auto seconds = parse_release_delay(text)) return *seconds;
-  log_line("[shell] ", RELEASE_HIDDEN_AFTER_VARIABLE, "=\"", *text, "\" is not a number of seconds; using ",
-           DEFAULT_RELEASE_HIDDEN_AFTER_S);
+  log_line("[shell] ", RELEASE_HIDDEN_AFTER_VARIABLE, "=\"", platform::path_log_text(*path),
+           "\" is not a number of seconds; using ", DEFAULT_RELEASE_HIDDEN_AFTER_S);
   return DEFAULT_RELEASE_HIDDEN_AFTER_S;
 }
 

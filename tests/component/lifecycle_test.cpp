@@ -10,6 +10,7 @@
 #include "engine/engine_process.h"
 #include "engine/monitor.h"
 #include "engine/probes.h"
+#include "platform/program_file.h"
 #include "support/capture_log.h"
 #include "support/engine_fixture.h"
 #include "support/posix/process_state.h"
@@ -337,7 +338,7 @@ TEST_F(Lifecycle, RuntimeThatIsNotAProgramFailsWithOneLine) {
 
 // An override that cannot be used is named, with its value and the reason,
 // once per launch and before the search falls back; a search that finds
-// nothing says where it looked.
+// nothing says where it looked. Values are written printable, as every line is.
 struct OverrideCase {
   const char* name;
   const char* engine_dir_variable;  // under the test's base directory; "" for the fixture Engine's, null for unset
@@ -345,6 +346,9 @@ struct OverrideCase {
   bool engine_beside;               // the base directory holds "engine", the fixture Engine
   std::vector<std::string> warnings;  // "{base}" stands for the base directory
   bool launched;
+  // The overrides name what would work: the Engine directory variable links to
+  // the fixture Engine, the runtime variable to the runtime on PATH.
+  bool overrides_exist = false;
 };
 
 class UnusableOverrides : public Lifecycle, public testing::WithParamInterface<OverrideCase> {};
@@ -360,6 +364,10 @@ TEST_P(UnusableOverrides, EachGetsOneWarningBeforeTheFallback) {
   auto& engine = use_engine(R"([{"reply":"none"}])");
   const test::TempDir base;
   if (param.engine_beside) std::filesystem::create_directory_symlink(engine.dir(), base.path() / "engine");
+  if (param.overrides_exist && param.engine_dir_variable && *param.engine_dir_variable)
+    std::filesystem::create_directory_symlink(engine.dir(), base.path() / param.engine_dir_variable);
+  if (param.overrides_exist && param.node_variable)
+    std::filesystem::create_symlink(platform::program_file("node").value(), base.path() / param.node_variable);
   auto overridden = context();
   overridden.search = [&] {
     PathSearchInputs inputs{.working_dir = base.path()};
@@ -398,12 +406,19 @@ const char* const DIR_WARNING =
     "the working directory";
 const char* const NODE_WARNING =
     "[shell] ORVANE_NODE={base}/missing-node ignored: no such file, using the bundled or the system runtime";
+const char* const NODE_NOT_UNICODE_WARNING =
+    R"([shell] ORVANE_NODE={base}/node\xFF ignored: not valid Unicode, using the bundled or the system runtime)";
 
-std::string dir_warning(const std::string& dir) {
+std::string dir_warning(const std::string& dir, const std::string& reason = "no orvane-engine.mjs there") {
   std::string text = DIR_WARNING;
   text.replace(text.find("{dir}"), 5, dir);
+  text.replace(text.find("no orvane-engine.mjs there"), 26, reason);
   return text;
 }
+
+// The value that once printed a line of its own, looking like a launch.
+const char* const FORGING_DIR = "missing\n[shell] engine spawned pid=1 node=node dir=/fake";
+const char* const FORGING_DIR_SHOWN = R"(missing\x0A[shell] engine spawned pid=1 node=node dir=/fake)";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnusableOverrides,
@@ -412,7 +427,11 @@ INSTANTIATE_TEST_SUITE_P(
         OverrideCase{"engine_dir_without_engine", ".", nullptr, true, {dir_warning(".")}, true},
         OverrideCase{"node_missing", "", "missing-node", false, {NODE_WARNING}, true},
         OverrideCase{"both", "missing", "missing-node", true, {dir_warning("missing"), NODE_WARNING}, true},
-        OverrideCase{"nothing_found", "missing", nullptr, false, {dir_warning("missing")}, false}),
+        OverrideCase{"nothing_found", "missing", nullptr, false, {dir_warning("missing")}, false},
+        OverrideCase{"engine_dir_with_a_line_break", FORGING_DIR, nullptr, true, {dir_warning(FORGING_DIR_SHOWN)}, true},
+        OverrideCase{"engine_dir_not_utf8", "engine\xFF", nullptr, true,
+                     {dir_warning(R"(engine\xFF)", "not valid Unicode")}, true, true},
+        OverrideCase{"node_not_utf8", "", "node\xFF", false, {NODE_NOT_UNICODE_WARNING}, true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

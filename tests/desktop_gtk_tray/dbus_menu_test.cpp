@@ -1,5 +1,7 @@
 // The tray menu over com.canonical.dbusmenu: its layout, the clicks it turns
 // into item identifiers, and the calls it refuses.
+#include <chrono>
+#include <functional>
 #include <map>
 
 #include "desktop_gtk_tray/tray_fixture.h"
@@ -148,6 +150,59 @@ TEST_F(DbusMenuTest, EventGroupDeliversKnownClicksAndNamesUnknownIds) {
   EXPECT_EQ(host_->lines_with("menu "), (std::vector<std::string>{"menu svc_start", "menu quit"}));
 }
 
+TEST_F(DbusMenuTest, EventGroupDeliversEachChosenItemOnce) {
+  const Reply reply = call_menu("EventGroup", g_variant_new_parsed("([(3, 'clicked', <0>, uint32 0), "
+                                                                   "(5, 'clicked', <0>, uint32 0), "
+                                                                   "(3, 'clicked', <0>, uint32 0)],)"));
+  ASSERT_EQ(reply.error_name, "");
+  settle_with_quit_click();
+  EXPECT_EQ(host_->lines_with("menu "), (std::vector<std::string>{"menu svc_start", "menu svc_restart", "menu quit"}));
+}
+
+// A list as long as a hostile caller likes: 100,000 entries, each made by `entry`.
+GVariant* long_list(const char* type, const std::function<GVariant*(int)>& entry) {
+  GVariantBuilder list;
+  g_variant_builder_init(&list, G_VARIANT_TYPE(type));
+  for (int i = 0; i < 100'000; ++i) g_variant_builder_add_value(&list, entry(i));
+  return g_variant_builder_end(&list);
+}
+
+GVariant* known_ids() {
+  return long_list("ai", [](int i) { return g_variant_new_int32(i % 8); });
+}
+
+GVariant* unknown_ids() {
+  return long_list("ai", [](int i) { return g_variant_new_int32(1000 + i); });
+}
+
+GVariant* property_names() {
+  return long_list("as", [](int i) { return g_variant_new_string(i % 2 ? "label" : "no-such-property"); });
+}
+
+GVariant* clicks_on_show() {
+  return long_list("a(isvu)", [](int) { return g_variant_new("(isvu)", 1, "clicked", g_variant_new_int32(0), 0u); });
+}
+
+// The deadline only catches a hang: answering such lists used to hold the
+// event loop for seconds and grow the process by hundreds of megabytes.
+TEST_F(DbusMenuTest, ListsLongerThanAnyHostSendsAreRefusedAtOnce) {
+  constexpr auto DEADLINE = std::chrono::seconds(2);
+  const std::pair<const char*, std::function<GVariant*()>> cases[] = {
+      {"AboutToShowGroup", [] { return g_variant_new("(@ai)", known_ids()); }},
+      {"AboutToShowGroup", [] { return g_variant_new("(@ai)", unknown_ids()); }},
+      {"GetGroupProperties", [] { return g_variant_new("(@ai@as)", known_ids(), g_variant_new_strv(nullptr, 0)); }},
+      {"GetGroupProperties", [] { return g_variant_new("(@ai@as)", unknown_ids(), g_variant_new_strv(nullptr, 0)); }},
+      {"GetGroupProperties",
+       [] { return g_variant_new("(@ai@as)", g_variant_new_parsed("[1, 3]"), property_names()); }},
+      {"GetLayout", [] { return g_variant_new("(ii@as)", 0, -1, property_names()); }},
+      {"EventGroup", [] { return g_variant_new("(@a(isvu))", clicks_on_show()); }},
+  };
+  for (const auto& [method, parameters] : cases)
+    EXPECT_EQ(call_menu(method, parameters(), DEADLINE).error_name, INVALID_ARGS) << method;
+  settle_with_quit_click();
+  EXPECT_EQ(host_->lines_with("menu "), std::vector<std::string>{"menu quit"});
+}
+
 TEST_F(DbusMenuTest, QueriesAnswerAsTheProtocolSays) {
   struct Case {
     const char* method;
@@ -159,6 +214,8 @@ TEST_F(DbusMenuTest, QueriesAnswerAsTheProtocolSays) {
       {"AboutToShow", "(99,)", INVALID_ARGS},
       {"AboutToShowGroup", "([1, 99],)", "(@ai [], [99])"},
       {"GetGroupProperties", "([1, 2, 99], ['type'])", "([(1, @a{sv} {}), (2, {'type': <'separator'>})],)"},
+      {"GetGroupProperties", "([3, 1, 3, 3], ['label', 'no-such-property'])",
+       "([(3, {'label': <'启动服务'>}), (1, {'label': <'显示主窗口'>})],)"},
       {"GetProperty", "(1, 'label')", "(<'显示主窗口'>,)"},
       {"GetProperty", "(2, 'type')", "(<'separator'>,)"},
       {"GetProperty", "(1, 'no-such-property')", INVALID_ARGS},

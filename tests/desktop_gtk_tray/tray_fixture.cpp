@@ -40,8 +40,8 @@ Reply TrayTest::call_item(const std::string& method, GVariant* parameters) const
   return call(item_name(), ITEM_PATH, ITEM_INTERFACE, method, parameters);
 }
 
-Reply TrayTest::call_menu(const std::string& method, GVariant* parameters) const {
-  return call(item_name(), MENU_PATH, MENU_INTERFACE, method, parameters);
+Reply TrayTest::call_menu(const std::string& method, GVariant* parameters, std::chrono::milliseconds deadline) const {
+  return call(item_name(), MENU_PATH, MENU_INTERFACE, method, parameters, deadline);
 }
 
 Variant TrayTest::item_property(const std::string& name) const {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
@@ -34,7 +35,8 @@ class TrayTest : public ::testing::Test {
   // The bus name the host's first tray icon must own.
   std::string item_name() const;
   Reply call_item(const std::string& method, GVariant* parameters) const;
-  Reply call_menu(const std::string& method, GVariant* parameters) const;
+  Reply call_menu(const std::string& method, GVariant* parameters,
+                  std::chrono::milliseconds deadline = std::chrono::seconds(10)) const;
   Variant item_property(const std::string& name) const;
   // Sends a command and waits for the count-th line with `prefix` it causes.
   std::optional<std::string> host_command(const std::string& command, const std::string& prefix);

@@ -19,25 +19,33 @@ struct EnvironmentCase {
   const char* name;
   std::optional<std::string> value;  // nothing: unset
   std::optional<fs::path> expected;
+  bool valid_unicode;
 };
 
-TEST(PlatformEnvironment, EnvironmentPathGivesOnlyValidUtf8Values) {
+TEST(PlatformEnvironment, EnvironmentPathGivesValuesAsStoredAndTellsTheValidUtf8Ones) {
   const EnvironmentCase cases[] = {
-      {"unset", std::nullopt, std::nullopt},
-      {"plain", "/opt/orvane", fs::path("/opt/orvane")},
-      {"non-ascii with spaces", "/home/user/星禾 data", fs::path("/home/user/星禾 data")},
-      {"empty", "", fs::path()},
-      {"invalid byte", "/opt/\xff", std::nullopt},
+      {"unset", std::nullopt, std::nullopt, true},
+      {"plain", "/opt/orvane", fs::path("/opt/orvane"), true},
+      {"non-ascii with spaces", "/home/user/星禾 data", fs::path("/home/user/星禾 data"), true},
+      {"empty", "", fs::path(), true},
+      {"line break", "/fake\n[shell] x", fs::path("/fake\n[shell] x"), true},
+      {"invalid byte", "/opt/\xff", fs::path("/opt/\xff"), false},
       {"overlong slash",
        "\xc0\xaf"
        "etc",
-       std::nullopt},
-      {"encoded surrogate", "/x/\xed\xa0\x80", std::nullopt},
+       fs::path("\xc0\xaf"
+                "etc"),
+       false},
+      {"encoded surrogate", "/x/\xed\xa0\x80", fs::path("/x/\xed\xa0\x80"), false},
   };
   for (const auto& test : cases) {
     SCOPED_TRACE(test.name);
     test::ScopedEnv variable(PROBE_VARIABLE, test.value);
-    EXPECT_EQ(environment_path(PROBE_VARIABLE), test.expected);
+    const auto value = environment_path(PROBE_VARIABLE);
+    EXPECT_EQ(value, test.expected);
+    if (value) {
+      EXPECT_EQ(is_valid_unicode(*value), test.valid_unicode);
+    }
   }
 }
 

@@ -25,12 +25,12 @@ Variant call_bus(const char* method, GVariant* parameters, const GVariantType* r
 }  // namespace
 
 Reply call(const std::string& bus_name, const std::string& path, const std::string& interface,
-           const std::string& method, GVariant* parameters) {
+           const std::string& method, GVariant* parameters, std::chrono::milliseconds deadline) {
   GError* error = nullptr;
   Reply reply;
   reply.value.reset(g_dbus_connection_call_sync(session_bus(), bus_name.c_str(), path.c_str(), interface.c_str(),
                                                 method.c_str(), parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
-                                                CALL_TIMEOUT_MS, nullptr, &error));
+                                                static_cast<int>(deadline.count()), nullptr, &error));
   if (error != nullptr) {
     gchar* name = g_dbus_error_get_remote_error(error);
     reply.error_name = name != nullptr ? name : std::string("local: ") + error->message;

@@ -28,9 +28,11 @@ struct Reply {
   std::string error_name;  // e.g. "org.freedesktop.DBus.Error.InvalidArgs"; empty on success
 };
 
-// Calls `method` with `parameters` (consumed if floating) and waits for the answer.
+// Calls `method` with `parameters` (consumed if floating) and waits for the
+// answer; a call unanswered by `deadline` gives the local error "Timeout was reached".
 Reply call(const std::string& bus_name, const std::string& path, const std::string& interface,
-           const std::string& method, GVariant* parameters);
+           const std::string& method, GVariant* parameters,
+           std::chrono::milliseconds deadline = std::chrono::seconds(10));
 // The value of a property, unwrapped from its variant; null when it cannot be read.
 Variant property(const std::string& bus_name, const std::string& path, const std::string& interface,
                  const std::string& name);

@@ -105,7 +105,7 @@ const DescriptionCase DESCRIPTION_CASES[] = {
     {"removed program keeps the mark", ProcessIdentity{"/usr/bin/x (deleted)", std::nullopt},
      "pid=4242 program=/usr/bin/x (deleted)"},
     {"line breaks cannot start a line of their own", ProcessIdentity{"/tmp/a\n[svc] stop: kill\r\t\x7f", std::nullopt},
-     "pid=4242 program=/tmp/a?[svc] stop: kill???"},
+     R"(pid=4242 program=/tmp/a\x0A[svc] stop: kill\x0D\x09\x7F)"},
     {"text beyond ASCII kept", ProcessIdentity{u8"/opt/引擎/node", std::nullopt}, "pid=4242 program=/opt/引擎/node"},
     {"windows path kept as written", ProcessIdentity{R"(C:\Program Files\srv.exe)", std::nullopt},
      R"(pid=4242 program=C:\Program Files\srv.exe)"},

@@ -60,11 +60,19 @@ TEST(ReleaseDelay, TheMainWindowTakesItFromTheEnvironmentAndABadValueGetsTheDefa
     const test::ScopedEnv delay(RELEASE_HIDDEN_AFTER_VARIABLE, std::nullopt);
     EXPECT_EQ(read_shell_config().windows.front().release_hidden_after_s, 600);
   }
-  const test::ScopedEnv delay(RELEASE_HIDDEN_AFTER_VARIABLE, "ten");
-  const test::CapturedLog log;
-  EXPECT_EQ(read_shell_config().windows.front().release_hidden_after_s, 600);
-  EXPECT_EQ(log.lines(),
-            std::vector<std::string>{"[shell] ORVANE_RELEASE_HIDDEN_AFTER=\"ten\" is not a number of seconds; using 600"});
+  // The value is written printable, as in every line: one that is not UTF-8 is reported too.
+  const std::pair<const char*, const char*> bad_values[] = {
+      {"ten", "ten"},
+      {"\xFF", R"(\xFF)"},
+      {"5\n[shell] quit", R"(5\x0A[shell] quit)"},
+  };
+  for (const auto& [value, shown] : bad_values) {
+    const test::ScopedEnv delay(RELEASE_HIDDEN_AFTER_VARIABLE, value);
+    const test::CapturedLog log;
+    EXPECT_EQ(read_shell_config().windows.front().release_hidden_after_s, 600) << shown;
+    EXPECT_EQ(log.lines(), std::vector<std::string>{"[shell] ORVANE_RELEASE_HIDDEN_AFTER=\"" + std::string(shown) +
+                                                    "\" is not a number of seconds; using 600"});
+  }
 }
 
 TEST(ShellConfig, BuildingOneReadsNothingAndSaysNothing) {

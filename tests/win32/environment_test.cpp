@@ -17,26 +17,31 @@ constexpr const wchar_t* PROBE_VARIABLE = L"ORVANE_ENVIRONMENT_PROBE";
 struct EnvironmentCase {
   const char* name;
   std::optional<std::wstring> value;  // nothing: unset
-  std::optional<fs::path> expected;
+  bool valid_unicode;
 };
 
 const EnvironmentCase ENVIRONMENT_CASES[] = {
-    {"unset", std::nullopt, std::nullopt},
-    {"drive path", L"C:\\Program Files\\Orvane", fs::path(L"C:\\Program Files\\Orvane")},
-    {"non-ascii", L"D:\\\u661F\u79BE data", fs::path(L"D:\\\u661F\u79BE data")},
-    {"surrogate pair", L"C:\\\xD83D\xDE00", fs::path(L"C:\\\xD83D\xDE00")},
-    {"empty", L"", fs::path()},
-    {"lone high surrogate", L"C:\\\xD800x", std::nullopt},
-    {"lone low surrogate", L"C:\\\xDC00", std::nullopt},
-    {"reversed pair", L"\xDE00\xD83D", std::nullopt},
-    {"high surrogate at the end", L"C:\\x\xD83D", std::nullopt},
+    {"unset", std::nullopt, true},
+    {"drive path", L"C:\\Program Files\\Orvane", true},
+    {"non-ascii", L"D:\\\u661F\u79BE data", true},
+    {"surrogate pair", L"C:\\\xD83D\xDE00", true},
+    {"empty", L"", true},
+    {"line break", L"C:\\fake\n[shell] x", true},
+    {"lone high surrogate", L"C:\\\xD800x", false},
+    {"lone low surrogate", L"C:\\\xDC00", false},
+    {"reversed pair", L"\xDE00\xD83D", false},
+    {"high surrogate at the end", L"C:\\x\xD83D", false},
 };
 
-TEST(Win32Environment, EnvironmentPathGivesOnlyValidUtf16ValuesUnchanged) {
+TEST(Win32Environment, EnvironmentPathGivesValuesAsStoredAndTellsTheValidUtf16Ones) {
   for (const auto& test : ENVIRONMENT_CASES) {
     SCOPED_TRACE(test.name);
     const test::ScopedEnv variable(PROBE_VARIABLE, test.value);
-    EXPECT_EQ(environment_path("ORVANE_ENVIRONMENT_PROBE"), test.expected);
+    const auto value = environment_path("ORVANE_ENVIRONMENT_PROBE");
+    EXPECT_EQ(value, test.value ? std::optional(fs::path(*test.value)) : std::nullopt);
+    if (value) {
+      EXPECT_EQ(is_valid_unicode(*value), test.valid_unicode);
+    }
   }
 }
 
@@ -120,6 +125,17 @@ TEST(Win32Environment, PathExistsFollowsLinks) {
 TEST(Win32Environment, PathTextIsUtf8) {
   EXPECT_EQ(path_text(fs::path(L"C:\\\u661F\u79BE\\node.exe")), "C:\\星禾\\node.exe");
   EXPECT_EQ(path_text(fs::path(L"C:\\\xD800")), "C:\\\xEF\xBF\xBD");  // a lone surrogate shows as U+FFFD
+}
+
+TEST(Win32Environment, PathLogTextKeepsLoneSurrogatesAsTheirThreeBytes) {
+  const std::pair<std::wstring, std::string> cases[] = {
+      {L"C:\\\u661F\u79BE\\node.exe", "C:\\星禾\\node.exe"},
+      {L"C:\\\xD83D\xDE00", "C:\\\xF0\x9F\x98\x80"},
+      {L"C:\\x\xD800", "C:\\x\xED\xA0\x80"},
+      {L"\xDC00\xD83D", "\xED\xB0\x80\xED\xA0\xBD"},
+      {L"a\nb", "a\nb"},  // control characters are the line's to escape
+  };
+  for (const auto& [wide, expected] : cases) EXPECT_EQ(path_log_text(fs::path(wide)), expected);
 }
 
 }  // namespace

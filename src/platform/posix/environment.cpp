@@ -19,9 +19,11 @@ constexpr std::size_t FIRST_BUFFER_SIZE = 256;
 
 std::optional<std::filesystem::path> environment_path(const char* name) {
   const char* value = name ? std::getenv(name) : nullptr;
-  if (value == nullptr || !is_valid_utf8(value)) return std::nullopt;
+  if (value == nullptr) return std::nullopt;
   return std::filesystem::path(value);
 }
+
+bool is_valid_unicode(const std::filesystem::path& path) { return is_valid_utf8(path.native()); }
 
 std::optional<std::filesystem::path> executable_path() {
   auto link = posix::read_link("/proc/self/exe");
@@ -45,5 +47,7 @@ bool path_exists(const std::filesystem::path& path) {
 }
 
 std::string path_text(const std::filesystem::path& path) { return path.native(); }
+
+std::string path_log_text(const std::filesystem::path& path) { return path.native(); }
 
 }  // namespace orvane::platform

@@ -53,9 +53,11 @@ std::optional<std::filesystem::path> environment_path(const char* name) {
   const auto wide_name = name ? win32::widen(name) : std::nullopt;
   if (!wide_name || wide_name->empty() || has_nul(*wide_name)) return std::nullopt;
   auto value = win32::environment_variable(wide_name->c_str());
-  if (!value || !win32::is_valid_utf16(*value)) return std::nullopt;
+  if (!value) return std::nullopt;
   return std::filesystem::path(std::move(*value));
 }
+
+bool is_valid_unicode(const std::filesystem::path& path) { return win32::is_valid_utf16(path.native()); }
 
 std::optional<std::filesystem::path> executable_path() {
   // GetModuleFileNameW cuts the path short when the buffer is too small and
@@ -98,5 +100,7 @@ bool path_exists(const std::filesystem::path& path) {
 }
 
 std::string path_text(const std::filesystem::path& path) { return win32::narrow(path.native()); }
+
+std::string path_log_text(const std::filesystem::path& path) { return win32::narrow_keeping_surrogates(path.native()); }
 
 }  // namespace orvane::platform

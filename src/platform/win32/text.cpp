@@ -12,6 +12,19 @@ namespace {
 bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
 bool is_low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 
+// UTF-8's bytes for `code_point`, surrogates included.
+void append_utf8(std::string& out, char32_t code_point) {
+  if (code_point < 0x80) {
+    out += static_cast<char>(code_point);
+    return;
+  }
+  static constexpr unsigned char LEAD_MARKS[] = {0, 0xC0, 0xE0, 0xF0};
+  const int continuation_bytes = code_point < 0x800 ? 1 : code_point < 0x10000 ? 2 : 3;
+  out += static_cast<char>(LEAD_MARKS[continuation_bytes] | (code_point >> (6 * continuation_bytes)));
+  for (int shift = 6 * (continuation_bytes - 1); shift >= 0; shift -= 6)
+    out += static_cast<char>(0x80 | ((code_point >> shift) & 0x3F));
+}
+
 }  // namespace
 
 std::optional<std::wstring> widen(std::string_view text) {
@@ -34,6 +47,17 @@ std::string narrow(std::wstring_view text) {
   if (length <= 0) return std::string();
   std::string utf8(static_cast<std::size_t>(length), '\0');
   ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, utf8.data(), length, nullptr, nullptr);
+  return utf8;
+}
+
+std::string narrow_keeping_surrogates(std::wstring_view text) {
+  std::string utf8;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char32_t code_point = static_cast<char16_t>(text[i]);
+    if (is_high_surrogate(text[i]) && i + 1 < text.size() && is_low_surrogate(text[i + 1]))
+      code_point = 0x10000 + ((code_point - 0xD800) << 10) + (static_cast<char16_t>(text[++i]) - 0xDC00);
+    append_utf8(utf8, code_point);
+  }
   return utf8;
 }
 

@@ -1,7 +1,10 @@
 #include "desktop/gtk/tray/dbus_menu.h"
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
+
+#include "desktop/gtk/tray/glib_ptr.h"
 
 namespace orvane::desktop::gtk::tray {
 namespace {
@@ -50,17 +53,31 @@ constexpr const char* MENU_XML = R"xml(<node>
 // The menu never changes, so its layout keeps its first revision.
 constexpr guint32 LAYOUT_REVISION = 1;
 
+// The longest list a call may carry. A host names each of the menu's few ids,
+// or a dozen property names, once; a longer list is refused before any of it
+// is read, which bounds what answering any call costs, whatever it carries.
+constexpr gsize MAX_LIST_LENGTH = 1024;
+
 void return_unknown_id(GDBusMethodInvocation* invocation, int id) {
   g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS, "no menu item with id %d",
                                         id);
 }
 
+// True, after answering with an error, when `list` is longer than a call may carry.
+bool refused_as_too_long(GVariant* list, GDBusMethodInvocation* invocation) {
+  if (g_variant_n_children(list) <= MAX_LIST_LENGTH) return false;
+  g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                        "a list of more than %u entries", static_cast<unsigned>(MAX_LIST_LENGTH));
+  return true;
+}
+
+// The names are compared where they lie in the message, never copied.
 PropertyFilter filter_of(GVariant* names) {
   PropertyFilter filter;
   GVariantIter iter;
   const gchar* name = nullptr;
   g_variant_iter_init(&iter, names);
-  while (g_variant_iter_next(&iter, "&s", &name)) filter.emplace_back(name);
+  while (g_variant_iter_next(&iter, "&s", &name)) filter.ask_for(name);
   return filter;
 }
 
@@ -68,6 +85,11 @@ std::vector<int> ids_of(GVariant* array) {
   gsize count = 0;
   const auto* ids = static_cast<const gint32*>(g_variant_get_fixed_array(array, &count, sizeof(gint32)));
   return std::vector<int>(ids, ids + count);
+}
+
+// One click on an item in a group is one choice, however often the group repeats it.
+void add_once(std::vector<std::string>& item_ids, std::string item_id) {
+  if (std::find(item_ids.begin(), item_ids.end(), item_id) == item_ids.end()) item_ids.push_back(std::move(item_id));
 }
 
 GVariant* int_array(const std::vector<int>& values) {
@@ -111,26 +133,31 @@ void DbusMenu::get_layout(GVariant* parameters, GDBusMethodInvocation* invocatio
   gint32 parent = 0, depth = 0;
   GVariant* names = nullptr;
   g_variant_get(parameters, "(ii@as)", &parent, &depth, &names);
-  const PropertyFilter filter = filter_of(names);
-  g_variant_unref(names);
+  const GVariantPtr owned_names(names);
+  if (refused_as_too_long(names, invocation)) return;
   if (!layout_.has(parent)) return return_unknown_id(invocation, parent);
   g_dbus_method_invocation_return_value(
-      invocation, g_variant_new("(u@(ia{sv}av))", LAYOUT_REVISION, layout_.layout(parent, depth, filter)));
+      invocation, g_variant_new("(u@(ia{sv}av))", LAYOUT_REVISION, layout_.layout(parent, depth, filter_of(names))));
 }
 
 void DbusMenu::get_group_properties(GVariant* parameters, GDBusMethodInvocation* invocation) const {
   GVariant* id_array = nullptr;
   GVariant* names = nullptr;
   g_variant_get(parameters, "(@ai@as)", &id_array, &names);
+  const GVariantPtr owned_ids(id_array), owned_names(names);
+  if (refused_as_too_long(id_array, invocation) || refused_as_too_long(names, invocation)) return;
   std::vector<int> ids = ids_of(id_array);
-  const PropertyFilter filter = filter_of(names);
-  g_variant_unref(id_array);
-  g_variant_unref(names);
   if (ids.empty()) ids = layout_.ids();  // an empty list asks for every item
+  const PropertyFilter filter = filter_of(names);
+  // Each item is answered once, however often the list names it.
+  std::vector<bool> answered(layout_.id_count(), false);
   GVariantBuilder found;
   g_variant_builder_init(&found, G_VARIANT_TYPE("a(ia{sv})"));
-  for (const int id : ids)
-    if (layout_.has(id)) g_variant_builder_add(&found, "(i@a{sv})", id, layout_.properties(id, filter));
+  for (const int id : ids) {
+    if (!layout_.has(id) || answered[static_cast<std::size_t>(id)]) continue;
+    answered[static_cast<std::size_t>(id)] = true;
+    g_variant_builder_add(&found, "(i@a{sv})", id, layout_.properties(id, filter));
+  }
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(a(ia{sv}))", &found));
 }
 
@@ -140,9 +167,10 @@ void DbusMenu::get_property(GVariant* parameters, GDBusMethodInvocation* invocat
   g_variant_get(parameters, "(i&s)", &id, &name);
   if (!layout_.has(id)) return return_unknown_id(invocation, id);
   GVariant* value = layout_.property(id, name);
+  // The name is not echoed: the caller knows it, and it may be megabytes long.
   if (value == nullptr)
     return g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
-                                                 "menu item %d has no property %s", id, name);
+                                                 "menu item %d has no property of that name", id);
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
 }
 
@@ -158,22 +186,23 @@ void DbusMenu::event(GVariant* parameters, GDBusMethodInvocation* invocation) co
 }
 
 void DbusMenu::event_group(GVariant* parameters, GDBusMethodInvocation* invocation) const {
-  GVariantIter* events = nullptr;
-  g_variant_get(parameters, "(a(isvu))", &events);
+  const GVariantPtr events(g_variant_get_child_value(parameters, 0));
+  if (refused_as_too_long(events.get(), invocation)) return;
   std::vector<int> unknown;
   std::vector<std::string> item_ids;
+  GVariantIter iter;
   gint32 id = 0;
   const gchar* event_id = nullptr;
-  while (g_variant_iter_loop(events, "(i&svu)", &id, &event_id, nullptr, nullptr)) {
+  g_variant_iter_init(&iter, events.get());
+  while (g_variant_iter_loop(&iter, "(i&svu)", &id, &event_id, nullptr, nullptr)) {
     if (!layout_.has(id))
       unknown.push_back(id);
     else if (auto item_id = chosen_by(id, event_id); !item_id.empty())
-      item_ids.push_back(std::move(item_id));
+      add_once(item_ids, std::move(item_id));
   }
-  const bool none_found = !unknown.empty() && unknown.size() == g_variant_iter_n_children(events);
-  g_variant_iter_free(events);
   // The protocol's answer when not one of the ids exists.
-  if (none_found) return return_unknown_id(invocation, unknown.front());
+  if (!unknown.empty() && unknown.size() == g_variant_n_children(events.get()))
+    return return_unknown_id(invocation, unknown.front());
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai)", int_array(unknown)));
   deliver(item_ids);
 }
@@ -186,11 +215,11 @@ void DbusMenu::about_to_show(GVariant* parameters, GDBusMethodInvocation* invoca
 }
 
 void DbusMenu::about_to_show_group(GVariant* parameters, GDBusMethodInvocation* invocation) const {
-  GVariant* id_array = g_variant_get_child_value(parameters, 0);
+  const GVariantPtr id_array(g_variant_get_child_value(parameters, 0));
+  if (refused_as_too_long(id_array.get(), invocation)) return;
   std::vector<int> unknown;
-  for (const int id : ids_of(id_array))
+  for (const int id : ids_of(id_array.get()))
     if (!layout_.has(id)) unknown.push_back(id);
-  g_variant_unref(id_array);
   g_dbus_method_invocation_return_value(invocation, g_variant_new("(@ai@ai)", int_array({}), int_array(unknown)));
 }
 

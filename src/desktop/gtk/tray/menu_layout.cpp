@@ -1,6 +1,6 @@
 #include "desktop/gtk/tray/menu_layout.h"
 
-#include <algorithm>
+#include <array>
 #include <utility>
 
 #include "desktop/gtk/tray/utf8_text.h"
@@ -10,8 +10,15 @@ namespace {
 
 using Property = std::pair<const char*, GVariant*>;
 
-bool wanted(const PropertyFilter& names, const char* name) {
-  return names.empty() || std::find(names.begin(), names.end(), name) != names.end();
+// Every property name an entry or the root can have.
+constexpr std::array<std::string_view, 5> KNOWN_PROPERTIES = {"children-display", "type", "label", "enabled",
+                                                              "visible"};
+
+// The bit of a known property name; 0 for any other name.
+unsigned property_bit(std::string_view name) {
+  for (std::size_t i = 0; i < KNOWN_PROPERTIES.size(); ++i)
+    if (KNOWN_PROPERTIES[i] == name) return 1u << i;
+  return 0;
 }
 
 std::vector<Property> all_properties(const MenuEntry* entry) {
@@ -24,6 +31,13 @@ std::vector<Property> all_properties(const MenuEntry* entry) {
 }
 
 }  // namespace
+
+void PropertyFilter::ask_for(std::string_view name) {
+  named_ = true;
+  asked_ |= property_bit(name);
+}
+
+bool PropertyFilter::wants(std::string_view name) const { return !named_ || (asked_ & property_bit(name)) != 0; }
 
 MenuLayout::MenuLayout(std::vector<MenuEntry> entries) : entries_(std::move(entries)) {}
 
@@ -39,6 +53,8 @@ std::vector<int> MenuLayout::ids() const {
   return ids;
 }
 
+std::size_t MenuLayout::id_count() const { return entries_.size() + 1; }
+
 GVariant* MenuLayout::layout(int id, int depth, const PropertyFilter& names) const {
   GVariantBuilder children;
   g_variant_builder_init(&children, G_VARIANT_TYPE("av"));
@@ -52,7 +68,7 @@ GVariant* MenuLayout::properties(int id, const PropertyFilter& names) const {
   GVariantBuilder dict;
   g_variant_builder_init(&dict, G_VARIANT_TYPE("a{sv}"));
   for (const auto& [name, value] : all_properties(entry(id))) {
-    if (wanted(names, name))
+    if (names.wants(name))
       g_variant_builder_add(&dict, "{sv}", name, value);
     else
       g_variant_unref(g_variant_ref_sink(value));
@@ -60,7 +76,7 @@ GVariant* MenuLayout::properties(int id, const PropertyFilter& names) const {
   return g_variant_builder_end(&dict);
 }
 
-GVariant* MenuLayout::property(int id, const std::string& name) const {
+GVariant* MenuLayout::property(int id, std::string_view name) const {
   GVariant* found = nullptr;
   for (const auto& [candidate, value] : all_properties(entry(id))) {
     if (found == nullptr && name == candidate)
