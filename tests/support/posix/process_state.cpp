@@ -6,6 +6,7 @@
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace orvane::test {
 namespace {
@@ -38,6 +39,10 @@ std::optional<std::uint32_t> parent_of(std::uint32_t pid) {
 bool has_ended(std::uint32_t pid) {
   const auto state = process_state(pid);
   return !state || *state == 'Z' || *state == 'X';
+}
+
+bool wait_for_command_line(std::uint32_t pid) {
+  return wait_until([pid] { return !read_file("/proc/" + std::to_string(pid) + "/cmdline").empty(); });
 }
 
 KillPidsAtEnd::~KillPidsAtEnd() {
