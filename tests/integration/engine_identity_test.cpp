@@ -13,6 +13,7 @@
 #include "platform/program_file.h"
 #include "support/posix/process_state.h"
 #include "support/posix/unnamable_directory.h"
+#include "support/runtime_copy.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -74,9 +75,7 @@ TEST_F(EngineIdentityTest, OnlyOurRuntimeStartedAsWeStartItInTheEngineDirIsOurs)
   const fs::path elsewhere = temp.write(std::string("elsewhere/") + ENGINE_SCRIPT, IDLE_ENGINE).parent_path();
   temp.write("resources/engine/server.mjs", IDLE_ENGINE);
   // The runtime's bytes in files that the launch does not run.
-  const fs::path copy = temp.path() / "copy" / platform::node_runtime_file_name();
-  fs::create_directories(copy.parent_path());
-  fs::copy_file(runtime_file(), copy);
+  const fs::path copy = test::copy_of_runtime(temp.path() / "copy");
   const fs::path renamed = temp.path() / "copy" / "engine-runtime";
   fs::create_hard_link(copy, renamed);
   // Node cannot start in a directory whose path it cannot learn: this one moves there once started.
