@@ -46,15 +46,23 @@ TEST(PlatformProcessIdentity, NamesTheProgramAndDirectoryOfAChildAndOfAProcessIt
   }
 }
 
+// The identity of a sleeping test child started with `arguments` in `directory`, killed at the end.
+std::optional<ProcessIdentity> sleeper_identity(const std::vector<std::string>& arguments, const fs::path& directory,
+                                                test::KillPidsAtEnd& cleanup) {
+  auto child = spawn_process({TEST_CHILD, arguments, directory});
+  if (!child) {
+    ADD_FAILURE() << child.error().describe();
+    return std::nullopt;
+  }
+  cleanup.add(child->pid());
+  EXPECT_TRUE(test::wait_for_command_line(child->pid()));
+  return process_identity(child->pid());
+}
+
 TEST(PlatformProcessIdentity, GivesTheArgumentsAsTheProgramGotThem) {
   const std::vector<std::string> arguments{"sleep", "", "two words", "星禾", "--flag=a\tb", " "};
-  auto child = spawn_process({TEST_CHILD, arguments, {}});
-  ASSERT_TRUE(child.ok()) << child.error().describe();
   test::KillPidsAtEnd cleanup;
-  cleanup.add(child->pid());
-  ASSERT_TRUE(test::wait_for_command_line(child->pid()));
-
-  const auto identity = process_identity(child->pid());
+  const auto identity = sleeper_identity(arguments, {}, cleanup);
   ASSERT_TRUE(identity.has_value());
   EXPECT_EQ(identity->arguments, arguments);
 }
@@ -62,14 +70,8 @@ TEST(PlatformProcessIdentity, GivesTheArgumentsAsTheProgramGotThem) {
 // The program and its arguments are still told: only the directory is unknown.
 TEST(PlatformProcessIdentity, AWorkingDirectoryLongerThanTheSystemNamesIsNotTold) {
   const test::TempDir temp;
-  const fs::path deep = test::unnamable_directory(temp.path());
-  auto child = spawn_process({TEST_CHILD, {"sleep"}, deep});
-  ASSERT_TRUE(child.ok()) << child.error().describe();
   test::KillPidsAtEnd cleanup;
-  cleanup.add(child->pid());
-  ASSERT_TRUE(test::wait_for_command_line(child->pid()));
-
-  const auto identity = process_identity(child->pid());
+  const auto identity = sleeper_identity({"sleep"}, test::unnamable_directory(temp.path()), cleanup);
   ASSERT_TRUE(identity.has_value());
   EXPECT_EQ(identity->executable, fs::canonical(TEST_CHILD));
   EXPECT_EQ(identity->arguments, std::vector<std::string>{"sleep"});
