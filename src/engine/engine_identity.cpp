@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <vector>
 
 #include "platform/environment.h"
 #include "platform/printable_text.h"
@@ -38,22 +39,23 @@ std::string comparable(const fs::path& path, const FileNaming& naming) {
   return comparable_text(platform::path_text(path), naming);
 }
 
-// The last component of a comparable text.
-std::string_view file_name(std::string_view text) {
-  const auto slash = text.rfind('/');
-  return slash == std::string_view::npos ? text : text.substr(slash + 1);
-}
-
+// The runtime's own file: another file, under the runtime's name or not, may
+// be any program, or another runtime that our launch would not run.
 bool runs_runtime(const fs::path& executable, const EngineSignature& engine) {
-  const std::string program = comparable(executable, engine.naming);
-  if (engine.runtime && program == comparable(*engine.runtime, engine.naming)) return true;
-  return file_name(program) == comparable_text(engine.naming.runtime_file_name, engine.naming);
+  return engine.runtime && comparable(executable, engine.naming) == comparable(*engine.runtime, engine.naming);
 }
 
-// Windows does not tell another process's working directory: nothing to hold against it there.
+// Our launch adds no runtime option and nothing after the script, and names
+// the script as it is named in the Engine directory.
+bool started_as_engine(const std::vector<std::string>& arguments) { return arguments == ENGINE_ARGUMENTS; }
+
+// With the script named relative to it, the working directory says whose
+// Engine runs. Windows does not tell it: there the runtime, which an install
+// keeps beside its Engine directory, has to stand for it. Anywhere else, one
+// that cannot be read may be any directory.
 bool works_in_engine_dir(const std::optional<fs::path>& working_directory, const EngineSignature& engine) {
-  return !working_directory ||
-         comparable(*working_directory, engine.naming) == comparable(engine.engine_dir, engine.naming);
+  if (!working_directory) return engine.naming.windows;
+  return comparable(*working_directory, engine.naming) == comparable(engine.engine_dir, engine.naming);
 }
 
 std::optional<fs::path> canonical_path(const fs::path& path) {
@@ -92,11 +94,11 @@ std::string hex_digits(std::uint64_t value) {
 
 FileNaming host_file_naming() {
   // Windows is where paths are written with '\'; its file names ignore case.
-  return {platform::node_runtime_file_name(), fs::path::preferred_separator == '\\'};
+  return {fs::path::preferred_separator == '\\'};
 }
 
 bool is_engine_identity(const std::optional<platform::ProcessIdentity>& identity, const EngineSignature& engine) {
-  return identity && runs_runtime(identity->executable, engine) &&
+  return identity && runs_runtime(identity->executable, engine) && started_as_engine(identity->arguments) &&
          works_in_engine_dir(identity->working_directory, engine);
 }
 

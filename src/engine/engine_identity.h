@@ -12,10 +12,10 @@
 
 namespace orvane {
 
-// How the platform names files: the runtime's file name, and whether Windows'
-// rules hold ('\' separates as well as '/', and letters match in any case).
+// How the platform names files: whether Windows' rules hold ('\' separates
+// as well as '/', and letters match in any case). Windows also tells no
+// other process's working directory.
 struct FileNaming {
-  std::string runtime_file_name;
   bool windows = false;
 };
 
@@ -29,9 +29,11 @@ struct EngineSignature {
   FileNaming naming;
 };
 
-// True when a process of `identity` is our Engine: it runs `engine.runtime`
-// or a file of the runtime's name, and it works in `engine.engine_dir` where
-// its working directory is known. No identity: false.
+// True when a process of `identity` is our Engine, started as we start it:
+// it runs `engine.runtime` with exactly ENGINE_ARGUMENTS, in
+// `engine.engine_dir`. Where the system tells no working directory
+// (Windows), the runtime and the arguments decide alone; elsewhere one that
+// cannot be read is not ours. No identity or no known runtime: false.
 bool is_engine_identity(const std::optional<platform::ProcessIdentity>& identity, const EngineSignature& engine);
 
 // The signature of the Engine that `paths` launches, read from the disk now;

@@ -9,6 +9,8 @@
 namespace orvane {
 
 inline constexpr const char* ENGINE_SCRIPT = "orvane-engine.mjs";
+// What every launch passes the runtime: the script alone, named relative to the Engine directory.
+inline const std::vector<std::string> ENGINE_ARGUMENTS{ENGINE_SCRIPT};
 inline constexpr const char* ENGINE_DIR_VARIABLE = "ORVANE_ENGINE_DIR";
 inline constexpr const char* NODE_VARIABLE = "ORVANE_NODE";
 

@@ -15,7 +15,7 @@ std::optional<platform::WatchedProcess> spawn_engine(const EngineContext& contex
   // Every launch joins the group of its Engine directory, so that a stop ends
   // all it started, even processes that left its tree.
   auto engine = platform::spawn_kept_process({.program = paths->node,
-                                              .arguments = {ENGINE_SCRIPT},
+                                              .arguments = ENGINE_ARGUMENTS,
                                               .working_directory = paths->engine_dir,
                                               .group = engine_group(*paths)});
   if (!engine) {

@@ -1,9 +1,11 @@
-// Which program a process runs, and where: enough to tell one program from another.
+// Which program a process runs, where, and with which arguments: enough to tell one program from another.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace orvane::platform {
 
@@ -11,11 +13,15 @@ struct ProcessIdentity {
   // The program's file as the system names it (Linux appends " (deleted)"
   // when the file was replaced or removed after the start).
   std::filesystem::path executable;
-  // Its working directory, where the system tells it (Linux; never Windows).
-  std::optional<std::filesystem::path> working_directory;
+  // Its working directory, where the system tells it (Linux, where nothing
+  // means that it cannot be read; never Windows).
+  std::optional<std::filesystem::path> working_directory = std::nullopt;
+  // The arguments it was started with, after the program's own name, as the
+  // program reads them; none when its command line cannot be read.
+  std::vector<std::string> arguments = {};
 };
 
-// The identity of process `pid`; nothing when it has ended or we may not read it.
+// The identity of process `pid`; nothing when it has ended or we may not read its program.
 std::optional<ProcessIdentity> process_identity(std::uint32_t pid);
 
 }  // namespace orvane::platform

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane::platform {
 
@@ -18,5 +19,9 @@ std::string quote_windows_argument(std::string_view argument);
 // The program in double quotes (a Windows file name never holds one), then
 // each argument after one space, quoted by quote_windows_argument.
 std::string windows_command_line(std::string_view program, std::span<const std::string> arguments);
+
+// The program's name and then each argument, as the C runtime of a Windows
+// program splits `line` for its main function; the inverse of windows_command_line.
+std::vector<std::string> split_windows_command_line(std::string_view line);
 
 }  // namespace orvane::platform

@@ -7,16 +7,20 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <atomic>
+#include <filesystem>
 #include <thread>
 
+#include "engine/engine_paths.h"
 #include "engine/engine_process.h"
 #include "engine/probes.h"
+#include "platform/process_identity.h"
 #include "shell/service_commands.h"
 #include "support/capture_log.h"
 #include "support/loopback_server.h"
 #include "support/memory_shell_fixture.h"
+#include "support/scoped_env.h"
+#include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace orvane {
@@ -94,44 +98,62 @@ TEST_F(PortOwnerFaults, AnOwnerGoneBeforeTheKillLeavesTheStartGoingOn) {
   EXPECT_TRUE(engine_healthy(port()));
 }
 
-// This test process, made our Engine in the eyes of the identity check: its
-// program is the runtime and it works in the Engine directory. A kill of it
-// would end the Shell's own process, so both commands spare it and say so.
+// This test process as our Engine in the eyes of the identity check: its
+// program is the runtime, started with the Engine's arguments in the Engine
+// directory. A kill of it would end the Shell's own process, so both commands
+// spare it and say so. The test runs again in a copy of this program started
+// so, which alone has the fixture set up.
 class OwnerThatShieldsUs : public PortOwnerFaults {
  protected:
   void SetUp() override {
-    ASSERT_NO_FATAL_FAILURE(PortOwnerFaults::SetUp());
-    auto& engine = use_engine(R"([{"reply":"healthy"}])");
-    previous_directory = std::filesystem::current_path();
-    std::filesystem::current_path(engine.dir());
+    if (started_as_engine()) PortOwnerFaults::SetUp();
   }
   void TearDown() override {
-    std::filesystem::current_path(previous_directory);
-    PortOwnerFaults::TearDown();
+    if (started_as_engine()) PortOwnerFaults::TearDown();
   }
 
-  EngineContext context_with_us_as_runtime() {
+  static bool started_as_engine() {
+    const auto us = platform::process_identity(static_cast<std::uint32_t>(::getpid()));
+    return us && us->arguments == ENGINE_ARGUMENTS;
+  }
+
+  // Runs this test in a copy of this program started as the Shell starts the Engine.
+  static void run_again_as_engine() {
+    const test::TempDir engine_dir;
+    engine_dir.write(ENGINE_SCRIPT, "// the Engine directory's script\n");
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const test::ScopedEnv only_this("GTEST_FILTER", std::string(test->test_suite_name()) + "." + test->name());
+    auto copy =
+        platform::spawn_process({std::filesystem::canonical("/proc/self/exe"), ENGINE_ARGUMENTS, engine_dir.path()});
+    ASSERT_TRUE(copy) << copy.error().describe();
+    auto code = copy->wait();
+    ASSERT_TRUE(code) << code.error().describe();
+    EXPECT_EQ(*code, 0) << "the run as our Engine failed; its output is above";
+  }
+
+  // The Engine directory we work in, with this program as its runtime.
+  EngineContext context_with_us_as_engine() {
     auto ours = context();
-    ours.search = [search = ours.search] {
+    ours.search = [search = ours.search, engine_dir = std::filesystem::current_path()] {
       auto inputs = search();
+      inputs.engine_dir_variable = engine_dir;
       inputs.node_variable = std::filesystem::canonical("/proc/self/exe");
       return inputs;
     };
     return ours;
   }
-
-  std::filesystem::path previous_directory;
 };
 
 TEST_F(OwnerThatShieldsUs, IsSparedByStopAndStartWithoutAClaimedKill) {
+  if (!started_as_engine()) return run_again_as_engine();
   const test::LoopbackServer holder([](int) {}, test::LoopbackFamily::ipv4, port());
   const auto us = static_cast<std::uint32_t>(::getpid());
   ASSERT_EQ(port_owner_pid(port()), us);
   const auto described = "pid=" + std::to_string(us) + " program=";
   CapturedLog log;
 
-  stop_engine(context_with_us_as_runtime(), *state);
-  service_start(context_with_us_as_runtime(), *state);
+  stop_engine(context_with_us_as_engine(), *state);
+  service_start(context_with_us_as_engine(), *state);
 
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 2u) << testing::PrintToString(lines);

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "desktop/memory/memory_app.h"
+#include "engine/engine_paths.h"
 #include "engine/engine_process.h"
 #include "engine/probes.h"
 #include "shell/service_status.h"
@@ -16,6 +20,7 @@
 #include "support/loopback_server.h"
 #include "support/memory_shell_fixture.h"
 #include "support/reserved_port.h"
+#include "support/runtime_copy.h"
 #include "support/virtual_clock.h"
 #include "support/wait.h"
 
@@ -300,20 +305,39 @@ INSTANTIATE_TEST_SUITE_P(
                                true}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// Where a port holder runs: in the Engine directory, or in another
+// directory with a fixture Engine of its own.
+enum class Place { engine_dir, elsewhere };
+
 // Programs that may hold the Engine port and are not our Engine.
 struct ForeignHolder {
   const char* name;
-  const char* program;  // the file name its description shows
+  const char* program;                 // "python3"; "node", found as the launch finds it; or COPIED_RUNTIME
+  std::vector<std::string> arguments;  // PORT_ARGUMENT stands for the test's port
+  Place place;
+  bool moves_out_of_sight = false;  // into a working directory that cannot be read, once it listens
 };
+
+// The runtime copied into another directory under its own name (test::copy_of_runtime).
+constexpr const char* COPIED_RUNTIME = "copied runtime";
+constexpr const char* PORT_ARGUMENT = "{port}";
 
 class ForeignPortHolder : public ServiceCommands, public testing::WithParamInterface<ForeignHolder> {
  protected:
   void SetUp() override {
     ASSERT_NO_FATAL_FAILURE(ServiceCommands::SetUp());
-    use_engine(R"([{"reply":"healthy"}])");
-    holder = start_holder();
+    // Launch 0 is a holder that runs in the Engine directory; a launch of ours would be the next.
+    auto& engine = use_engine(R"([{"reply":"silent"},{"reply":"healthy"}])");
+    std::filesystem::copy_file(engine.dir() / ENGINE_SCRIPT, engine.dir() / "other-server.mjs");
+    elsewhere.emplace(
+        GetParam().moves_out_of_sight ? R"([{"reply":"silent","unreadable_cwd":true}])" : R"([{"reply":"silent"}])",
+        std::nullopt, port());
+    holder = start_holder(engine.dir());
     ASSERT_TRUE(holder);
     ASSERT_TRUE(wait_until([&] { return port_owner_pid(port()) == holder->pid(); }));
+    if (GetParam().moves_out_of_sight) {
+      ASSERT_TRUE(elsewhere->wait_for("moved", 1));
+    }
   }
 
   void TearDown() override {
@@ -321,28 +345,27 @@ class ForeignPortHolder : public ServiceCommands, public testing::WithParamInter
     ServiceCommands::TearDown();
   }
 
-  std::optional<platform::ChildProcess> start_holder() {
-    const std::string port_text = std::to_string(port());
-    if (GetParam().name == std::string("python_http_server")) {
-      auto server = platform::spawn_process({.program = "python3",
-                                             .arguments = {"-m", "http.server", port_text, "--bind", "127.0.0.1"},
-                                             .working_directory = elsewhere.dir()});
-      return server ? std::optional(std::move(*server)) : std::nullopt;
-    }
-    // The same script and runtime as our Engine, run from another directory.
-    auto node = platform::spawn_process(
-        {.program = "node", .arguments = {"orvane-engine.mjs"}, .working_directory = elsewhere.dir()});
-    return node ? std::optional(std::move(*node)) : std::nullopt;
+  std::optional<platform::ChildProcess> start_holder(const std::filesystem::path& engine_dir) {
+    std::vector<std::string> arguments = GetParam().arguments;
+    std::ranges::replace(arguments, std::string(PORT_ARGUMENT), std::to_string(port()));
+    const auto directory = GetParam().place == Place::engine_dir ? engine_dir : elsewhere->dir();
+    auto started = platform::spawn_process({program(), arguments, directory});
+    return started ? std::optional(std::move(*started)) : std::nullopt;
+  }
+
+  std::filesystem::path program() {
+    if (GetParam().program != std::string(COPIED_RUNTIME)) return GetParam().program;
+    return test::copy_of_runtime(elsewhere->dir().parent_path() / "runtime copy");
   }
 
   // The line names the holder by pid and program.
   void expect_names_holder(const std::string& line, const std::string& prefix) {
     EXPECT_TRUE(line.starts_with(prefix + "pid=" + std::to_string(holder->pid()) + " program=")) << line;
-    EXPECT_NE(line.find(GetParam().program), std::string::npos) << line;
+    const std::string shown = GetParam().program == std::string("python3") ? "python3" : "node";
+    EXPECT_NE(line.find(shown), std::string::npos) << line;
   }
 
-  // Another directory for the holder to run in: not the Engine directory.
-  test::FixtureEngine elsewhere{R"([{"reply":"silent"}])", std::nullopt, port()};
+  std::optional<test::FixtureEngine> elsewhere;
   std::optional<platform::ChildProcess> holder;
 };
 
@@ -370,10 +393,23 @@ TEST_P(ForeignPortHolder, SurvivesAStartThatThenLaunchesNothing) {
   EXPECT_EQ(count(1000ms), 0u) << "no clean-up pause";
 }
 
-INSTANTIATE_TEST_SUITE_P(Holders, ForeignPortHolder,
-                         testing::Values(ForeignHolder{"python_http_server", "python3"},
-                                         ForeignHolder{"node_in_another_directory", "node"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Each but the first runs the runtime, and would be taken for our Engine if
+// any one thing were left unchecked: the program's file, the arguments or
+// the working directory.
+INSTANTIATE_TEST_SUITE_P(
+    Holders, ForeignPortHolder,
+    testing::Values(
+        ForeignHolder{"python_http_server",
+                      "python3",
+                      {"-m", "http.server", PORT_ARGUMENT, "--bind", "127.0.0.1"},
+                      Place::elsewhere},
+        ForeignHolder{"node_in_another_directory", "node", ENGINE_ARGUMENTS, Place::elsewhere},
+        ForeignHolder{"another_script_in_the_engine_dir", "node", {"other-server.mjs"}, Place::engine_dir},
+        ForeignHolder{
+            "a_runtime_option_before_the_script", "node", {"--no-warnings", ENGINE_SCRIPT}, Place::engine_dir},
+        ForeignHolder{"a_copy_of_the_runtime_in_the_engine_dir", COPIED_RUNTIME, ENGINE_ARGUMENTS, Place::engine_dir},
+        ForeignHolder{"a_working_directory_that_cannot_be_read", "node", ENGINE_ARGUMENTS, Place::elsewhere, true}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ServiceCommandWithoutState, DoesNothing) {
   const test::ReservedPort port;

@@ -5,8 +5,6 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
@@ -16,6 +14,7 @@
 #include "engine/probes.h"
 #include "platform/process.h"
 #include "support/fixture_engine.h"
+#include "support/posix/process_state.h"
 #include "support/shell_process.h"
 #include "support/sni_watcher.h"
 #include "support/temp_dir.h"
@@ -34,18 +33,6 @@ constexpr const char* REUSE_LINE = "[shell] port 9876 already in use, reuse runn
 constexpr auto SHOWN_WITHIN = 1500ms;
 // While the Shell watches no process, it connects to the port this often (every third 700 ms poll).
 constexpr auto IDLE_CHECK = 2100ms;
-
-// True while process `shell` holds a pidfd of process `pid`: the Shell watches it.
-bool watches(pid_t shell, std::uint32_t pid) {
-  std::error_code error;
-  const std::string wanted = "Pid:\t" + std::to_string(pid);
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(shell) + "/fdinfo", error)) {
-    std::ifstream info(entry.path());
-    for (std::string line; std::getline(info, line);)
-      if (line == wanted) return true;
-  }
-  return false;
-}
 
 class ShellStatus : public testing::Test {
  protected:
@@ -83,7 +70,9 @@ class ShellStatus : public testing::Test {
   }
 
   // Asked only once the Shell is done deciding, as a watch is opened before the checks that may drop it.
-  bool shell_watches(std::uint32_t pid) const { return watches(shell->pid(), pid); }
+  bool shell_watches(std::uint32_t pid) const {
+    return test::watches_process(static_cast<std::uint32_t>(shell->pid()), pid);
+  }
 
   std::size_t lines_starting(const std::string& prefix) const {
     return test::count_prefix(shell->stderr_lines(), prefix);

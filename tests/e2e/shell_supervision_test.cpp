@@ -1,6 +1,8 @@
 // The real Shell kills only its own Engine, and keeps the Engine that serves
-// watched: a foreign server on the port survives stop and start, listeners on
-// other addresses are not taken for the Engine, a burst of restarts costs one
+// watched: a foreign server on the port, or a program that looks like our
+// Engine but is not, is neither taken on at start-up nor killed by stop and
+// start, while our Engine that someone else started is; listeners on other
+// addresses are not taken for the Engine, a burst of restarts costs one
 // worker and leaves the serving Engine supervised, and a start-up that rolls
 // back an unfinished update first stops the new version still running.
 #include <gtest/gtest.h>
@@ -8,15 +10,19 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "e2e/shell_desktop.h"
 #include "e2e/tray_panel.h"
+#include "engine/engine_paths.h"
 #include "engine/probes.h"
 #include "platform/process.h"
 #include "support/engine_dir_state.h"
 #include "support/fixture_engine.h"
 #include "support/http.h"
 #include "support/posix/process_state.h"
+#include "support/runtime_copy.h"
 #include "support/shell_process.h"
 #include "support/temp_dir.h"
 #include "support/tray_bus.h"
@@ -32,6 +38,7 @@ using test::wait_until;
 
 constexpr const char* SPAWN_LINE = "[shell] engine spawned pid=";
 constexpr const char* STARTED_LINE = "[svc] start: 已拉起引擎";
+constexpr const char* REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)";
 
 class ShellSupervision : public testing::Test {
  protected:
@@ -42,10 +49,17 @@ class ShellSupervision : public testing::Test {
     engine.end_running_launches();
   }
 
-  void start_shell() {
+  // Starts the Shell pointed at `engine_dir` and waits for its tray, which it
+  // builds once it has decided whether to take on the Engine on the port.
+  void start_shell(const fs::path& engine_dir) {
     shell = std::make_unique<test::ShellProcess>(working_dir.path(),
-                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
+                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + engine_dir.string()}));
     ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << stderr_text(*shell);
+  }
+  void start_shell() { start_shell(engine.dir()); }
+
+  bool shell_watches(std::uint32_t pid) const {
+    return test::watches_process(static_cast<std::uint32_t>(shell->pid()), pid);
   }
 
   // Chooses `entry` and waits for the line that starts with `line`.
@@ -64,23 +78,97 @@ class ShellSupervision : public testing::Test {
   test::KillPidsAtEnd strangers;
 };
 
-TEST_F(ShellSupervision, AForeignServerOnThePortSurvivesStopAndStart) {
-  auto server = platform::spawn_process({"python3", {"-m", "http.server", "9876", "--bind", "127.0.0.1"}, {}});
-  ASSERT_TRUE(server);
-  strangers.add(server->pid());
-  ASSERT_TRUE(wait_until([&] { return port_owner_pid() == server->pid(); }));
-  ASSERT_NO_FATAL_FAILURE(start_shell());
-  const std::string described = "pid=" + std::to_string(server->pid()) + " program=";
+// A program on the port that is not our Engine. Those that run the runtime
+// would each be taken for our Engine if one thing were left unchecked: the
+// program's file, its arguments or its working directory.
+struct Stranger {
+  const char* name;
+  const char* program;  // "python3", "node" as the launch finds it, or COPIED_RUNTIME
+  std::vector<std::string> arguments;
+  bool in_engine_dir;               // else in a directory of its own, with a fixture Engine there
+  bool moves_out_of_sight = false;  // into a working directory that cannot be read, once it listens
+};
+
+// The runtime copied into another directory under its own name (test::copy_of_runtime).
+constexpr const char* COPIED_RUNTIME = "copied runtime";
+
+class StrangerOnThePort : public ShellSupervision, public testing::WithParamInterface<Stranger> {
+ protected:
+  void TearDown() override {
+    ShellSupervision::TearDown();
+    home.end_running_launches();
+    elsewhere.end_running_launches();
+  }
+
+  // Starts the stranger and waits until it holds the port; its pid.
+  std::uint32_t start_stranger() {
+    const auto directory = GetParam().in_engine_dir ? home.dir() : elsewhere.dir();
+    auto stranger = platform::spawn_process({program(), GetParam().arguments, directory});
+    EXPECT_TRUE(stranger) << stranger.error().describe();
+    if (!stranger) return 0;
+    strangers.add(stranger->pid());
+    EXPECT_TRUE(wait_until([&] { return port_owner_pid() == stranger->pid(); }));
+    if (GetParam().moves_out_of_sight) {
+      EXPECT_TRUE(elsewhere.wait_for("moved", 1));
+    }
+    return stranger->pid();
+  }
+
+  fs::path program() const {
+    if (GetParam().program != std::string(COPIED_RUNTIME)) return GetParam().program;
+    return test::copy_of_runtime(working_dir.path() / "runtime copy");
+  }
+
+  // Our Engine directory: launch 0 is a stranger that runs there, a launch of ours would be the next.
+  test::FixtureEngine home{R"([{"reply":"silent"},{"reply":"healthy"}])"};
+  test::FixtureEngine elsewhere{GetParam().moves_out_of_sight ? R"([{"reply":"silent","unreadable_cwd":true}])"
+                                                              : R"([{"reply":"silent"}])"};
+};
+
+TEST_P(StrangerOnThePort, IsNotTakenOnAtStartUpAndSurvivesStopAndStart) {
+  fs::copy_file(home.dir() / ENGINE_SCRIPT, home.dir() / "other-server.mjs");
+  const std::uint32_t stranger = start_stranger();
+  ASSERT_NE(stranger, 0u);
+  ASSERT_NO_FATAL_FAILURE(start_shell(home.dir()));
+  const std::string described = "pid=" + std::to_string(stranger) + " program=";
+  EXPECT_EQ(lines_starting(REUSE_LINE), 1u) << stderr_text(*shell);
+  EXPECT_FALSE(shell_watches(stranger)) << "taken on at start-up";
 
   ASSERT_NO_FATAL_FAILURE(choose_and_wait(test::MENU_STOP, "[svc] stop: 端口占用者不是引擎，不 kill " + described));
   ASSERT_NO_FATAL_FAILURE(
       choose_and_wait(test::MENU_START, "[svc] start: 端口 9876 被非引擎进程占用，不拉起引擎 " + described));
 
-  EXPECT_FALSE(server->try_exit_code());
-  EXPECT_EQ(port_owner_pid(), server->pid());
+  EXPECT_TRUE(test::process_alive(stranger));
+  EXPECT_EQ(port_owner_pid(), stranger);
   EXPECT_EQ(lines_starting(SPAWN_LINE), 0u) << stderr_text(*shell);
   EXPECT_EQ(lines_starting(STARTED_LINE), 0u) << stderr_text(*shell);
   EXPECT_EQ(lines_starting("[svc] stop: kill"), 0u) << stderr_text(*shell);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Strangers, StrangerOnThePort,
+    testing::Values(
+        Stranger{"python_http_server", "python3", {"-m", "http.server", "9876", "--bind", "127.0.0.1"}, false},
+        Stranger{"another_script_in_the_engine_dir", "node", {"other-server.mjs"}, true},
+        Stranger{"a_runtime_option_before_the_script", "node", {"--no-warnings", ENGINE_SCRIPT}, true},
+        Stranger{"a_copy_of_the_runtime_in_the_engine_dir", COPIED_RUNTIME, ENGINE_ARGUMENTS, true},
+        Stranger{"a_working_directory_that_cannot_be_read", "node", ENGINE_ARGUMENTS, false, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellSupervision, OurEngineThatSomeoneElseStartedIsTakenOnAtStartUpAndStopped) {
+  auto outsider = platform::spawn_process({platform::node_runtime_file_name(), ENGINE_ARGUMENTS, engine.dir()});
+  ASSERT_TRUE(outsider);
+  strangers.add(outsider->pid());
+  ASSERT_TRUE(engine.wait_for("ready", 1));
+  ASSERT_NO_FATAL_FAILURE(start_shell());
+  EXPECT_EQ(lines_starting(REUSE_LINE), 1u) << stderr_text(*shell);
+  EXPECT_TRUE(shell_watches(outsider->pid())) << "not taken on at start-up";
+
+  ASSERT_NO_FATAL_FAILURE(
+      choose_and_wait(test::MENU_STOP, "[svc] stop: kill 复用引擎(按端口) pid=" + std::to_string(outsider->pid())));
+
+  EXPECT_TRUE(wait_until([&] { return outsider->try_exit_code().has_value(); })) << "our Engine still runs";
+  EXPECT_FALSE(port_in_use());
 }
 
 TEST_F(ShellSupervision, ListenersOnOtherAddressesSurviveWhileAStaleEngineIsCleanedUp) {

@@ -33,11 +33,17 @@ const MAX_STEPS = 200;
 // Crash states are independent, so they are checked side by side: each check starts Node a few times.
 const PARALLEL = Math.max(2, cpus().length);
 
-const ANNOUNCE_START = pathToFileURL(fileURLToPath(new URL('announce_start.mjs', import.meta.url))).href;
 const WAITING = /waiting for another run of the update script to end/;
 
 const WORK = mkdtempSync(join(tmpdir(), 'orvane-update-'));
 after(() => rmSync(WORK, { recursive: true, force: true }));
+// Where the cases that run as an ordinary user (AS_USER, below) work, and what every run
+// reads: that user may not read WORK, nor a checkout that only its owner may read.
+const SHARED = mkdtempSync(join(tmpdir(), 'orvane-update-shared-'));
+chmodSync(SHARED, 0o755);
+after(() => rmSync(SHARED, { recursive: true, force: true }));
+const ANNOUNCE_START = pathToFileURL(join(SHARED, 'announce_start.mjs')).href;
+cpSync(new URL('announce_start.mjs', import.meta.url), fileURLToPath(ANNOUNCE_START));
 let dirsMade = 0;
 
 function newPath(label) {
@@ -481,11 +487,8 @@ describe('one run at a time', () => {
   });
 });
 
-// Tests run as root, whom no mode stops: these cases run the script as nobody, in an area nobody can reach.
+// Tests run as root, whom no mode stops: these cases run the script as nobody, in SHARED.
 const AS_USER = process.getuid?.() === 0 ? { uid: idOf('-u'), gid: idOf('-g') } : {};
-const SHARED = mkdtempSync(join(tmpdir(), 'orvane-update-shared-'));
-chmodSync(SHARED, 0o755);
-after(() => rmSync(SHARED, { recursive: true, force: true }));
 
 function idOf(flag) {
   return Number(spawnSync('id', [flag, 'nobody'], { encoding: 'utf8' }).stdout);

@@ -1,6 +1,7 @@
 // Windows argument quoting: any list of arguments, written into one command
 // line and split again by a separate implementation of the rules that Windows
-// programs split their command line by, comes back unchanged.
+// programs split their command line by, and by the Shell's own splitting,
+// comes back unchanged.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -72,8 +73,14 @@ std::vector<std::string> arguments_of(std::string_view input) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  constexpr const char* PROGRAM = R"(C:\Program Files\nodejs\node.exe)";
   const auto arguments = arguments_of({reinterpret_cast<const char*>(data), size});
-  const std::string line = orvane::platform::windows_command_line(R"(C:\Program Files\nodejs\node.exe)", arguments);
+  const std::string line = orvane::platform::windows_command_line(PROGRAM, arguments);
   if (split_arguments(line) != arguments) std::abort();
+  // The Shell's own splitting, which reads other processes' command lines, agrees.
+  auto strings = orvane::platform::split_windows_command_line(line);
+  if (strings.empty() || strings.front() != PROGRAM) std::abort();
+  strings.erase(strings.begin());
+  if (strings != arguments) std::abort();
   return 0;
 }

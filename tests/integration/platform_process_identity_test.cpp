@@ -1,14 +1,16 @@
-// Which program a process runs, and in which directory.
+// Which program a process runs, with which arguments, and in which directory.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 #include "platform/process_identity.h"
 #include "support/posix/process_state.h"
+#include "support/posix/unnamable_directory.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
 
@@ -39,8 +41,41 @@ TEST(PlatformProcessIdentity, NamesTheProgramAndDirectoryOfAChildAndOfAProcessIt
     const auto identity = process_identity(process);
     ASSERT_TRUE(identity.has_value());
     EXPECT_EQ(identity->executable, fs::canonical(TEST_CHILD));
+    EXPECT_EQ(identity->arguments, (std::vector<std::string>{"orphan", file.string()}));
     EXPECT_EQ(identity->working_directory, fs::canonical(work));
   }
+}
+
+// The identity of a sleeping test child started with `arguments` in `directory`, killed at the end.
+std::optional<ProcessIdentity> sleeper_identity(const std::vector<std::string>& arguments, const fs::path& directory,
+                                                test::KillPidsAtEnd& cleanup) {
+  auto child = spawn_process({TEST_CHILD, arguments, directory});
+  if (!child) {
+    ADD_FAILURE() << child.error().describe();
+    return std::nullopt;
+  }
+  cleanup.add(child->pid());
+  EXPECT_TRUE(test::wait_for_command_line(child->pid()));
+  return process_identity(child->pid());
+}
+
+TEST(PlatformProcessIdentity, GivesTheArgumentsAsTheProgramGotThem) {
+  const std::vector<std::string> arguments{"sleep", "", "two words", "星禾", "--flag=a\tb", " "};
+  test::KillPidsAtEnd cleanup;
+  const auto identity = sleeper_identity(arguments, {}, cleanup);
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(identity->arguments, arguments);
+}
+
+// The program and its arguments are still told: only the directory is unknown.
+TEST(PlatformProcessIdentity, AWorkingDirectoryLongerThanTheSystemNamesIsNotTold) {
+  const test::TempDir temp;
+  test::KillPidsAtEnd cleanup;
+  const auto identity = sleeper_identity({"sleep"}, test::unnamable_directory(temp.path()), cleanup);
+  ASSERT_TRUE(identity.has_value());
+  EXPECT_EQ(identity->executable, fs::canonical(TEST_CHILD));
+  EXPECT_EQ(identity->arguments, std::vector<std::string>{"sleep"});
+  EXPECT_EQ(identity->working_directory, std::nullopt);
 }
 
 TEST(PlatformProcessIdentity, AProgramFileRemovedSinceTheStartIsMarkedSo) {

@@ -18,7 +18,7 @@ namespace orvane::test {
 
 // One line of events.log.
 struct FixtureEvent {
-  std::string event;  // "start", "ready", "request", "exit", "listen_error"
+  std::string event;  // "start", "ready", "moved", "request", "exit", "listen_error"
   std::uint32_t pid = 0;
   int launch = -1;
   std::optional<std::uint32_t> grandchild;
@@ -32,7 +32,9 @@ class FixtureEngine {
   // R"([{"reply":"healthy","exit_code":99,"exit_after_ms":100},{"reply":"healthy"}])";
   // "listen_after_ms" holds a launch back from listening for that long;
   // "orphan_listener" leaves a healthy listener that is no descendant of the
-  // launch but shares its session, and says "orphan_ready" once it listens.
+  // launch but shares its session, and says "orphan_ready" once it listens;
+  // "unreadable_cwd" moves the launch, once ready, into a directory whose path
+  // is too long for /proc to tell, and it says "moved".
   // With `update`, the directory also gets the fixture update script, whose
   // behaviour that JSON object sets (see its source). Every launch listens,
   // and the script holds, on 127.0.0.1:`port`.

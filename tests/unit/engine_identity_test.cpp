@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "platform/process.h"
 
@@ -13,8 +14,8 @@ namespace {
 namespace fs = std::filesystem;
 using platform::ProcessIdentity;
 
-const FileNaming LINUX{"node", false};
-const FileNaming WINDOWS{"node.exe", true};
+const FileNaming LINUX{false};
+const FileNaming WINDOWS{true};
 
 const EngineSignature BUNDLED{"/opt/orvane/resources/runtime/node", "/opt/orvane/resources/engine", LINUX};
 // ORVANE_NODE naming a runtime whose file has another name.
@@ -26,7 +27,15 @@ const EngineSignature WINDOWS_BUNDLED{R"(C:\Program Files\Orvane\resources\runti
 const EngineSignature WINDOWS_RENAMED{R"(C:\node22\nodejs.exe)", R"(C:\Program Files\Orvane\resources\engine)",
                                       WINDOWS};
 
+const fs::path RUNTIME = "/opt/orvane/resources/runtime/node";
 const fs::path ENGINE_DIR = "/opt/orvane/resources/engine";
+const char* const WINDOWS_RUNTIME = R"(C:\Program Files\Orvane\resources\runtime\node.exe)";
+
+// A process that runs `program` in `directory` with `arguments`, by default those of our launch.
+ProcessIdentity started(const fs::path& program, std::optional<fs::path> directory,
+                        std::vector<std::string> arguments = ENGINE_ARGUMENTS) {
+  return {program, std::move(directory), std::move(arguments)};
+}
 
 struct IdentityCase {
   const char* name;
@@ -36,61 +45,74 @@ struct IdentityCase {
 };
 
 const IdentityCase IDENTITY_CASES[] = {
-    {"bundled runtime in the engine dir", BUNDLED, ProcessIdentity{"/opt/orvane/resources/runtime/node", ENGINE_DIR},
+    {"our launch: the bundled runtime in the engine dir", BUNDLED, started(RUNTIME, ENGINE_DIR), true},
+    {"configured runtime of another name", RENAMED, started("/opt/node-22/bin/nodejs", ENGINE_DIR), true},
+    {"runtime replaced since the start", BUNDLED, started(RUNTIME.string() + " (deleted)", ENGINE_DIR), true},
+    {"configured runtime replaced since the start", RENAMED, started("/opt/node-22/bin/nodejs (deleted)", ENGINE_DIR),
      true},
-    {"a runtime elsewhere by the runtime's name", BUNDLED, ProcessIdentity{"/usr/bin/node", ENGINE_DIR}, true},
-    {"configured runtime of another name", RENAMED, ProcessIdentity{"/opt/node-22/bin/nodejs", ENGINE_DIR}, true},
-    {"another program in the engine dir", BUNDLED, ProcessIdentity{"/usr/bin/python3.11", ENGINE_DIR}, false},
-    {"node in another directory", BUNDLED, ProcessIdentity{"/usr/bin/node", "/home/user/project"}, false},
-    {"node in a directory below the engine dir", BUNDLED,
-     ProcessIdentity{"/usr/bin/node", "/opt/orvane/resources/engine/node_modules"}, false},
-    {"node in a directory whose name extends the engine dir's", BUNDLED,
-     ProcessIdentity{"/usr/bin/node", "/opt/orvane/resources/engine2"}, false},
-    {"node in the parent of the engine dir", BUNDLED, ProcessIdentity{"/usr/bin/node", "/opt/orvane/resources"}, false},
-    {"missing identity", BUNDLED, std::nullopt, false},
-    {"working directory unknown", BUNDLED, ProcessIdentity{"/usr/bin/node", std::nullopt}, true},
-    {"working directory unknown, another program", BUNDLED, ProcessIdentity{"/usr/bin/python3", std::nullopt}, false},
-    {"runtime replaced since the start", BUNDLED,
-     ProcessIdentity{"/opt/orvane/resources/runtime/node (deleted)", ENGINE_DIR}, true},
-    {"configured runtime replaced since the start", RENAMED,
-     ProcessIdentity{"/opt/node-22/bin/nodejs (deleted)", ENGINE_DIR}, true},
-    {"another program replaced since the start", BUNDLED, ProcessIdentity{"/usr/bin/python3 (deleted)", ENGINE_DIR},
+    {"engine dir replaced since the start", BUNDLED, started(RUNTIME, ENGINE_DIR.string() + " (deleted)"), true},
+    // Programs that are not our runtime.
+    {"another runtime file under the runtime's name", BUNDLED, started("/usr/bin/node", ENGINE_DIR), false},
+    {"a copy of the runtime under another name", BUNDLED, started("/tmp/copy/engine-runtime", ENGINE_DIR), false},
+    {"another program in the engine dir", BUNDLED, started("/usr/bin/python3.11", ENGINE_DIR), false},
+    {"another program replaced since the start", BUNDLED, started("/usr/bin/python3 (deleted)", ENGINE_DIR), false},
+    {"names differing in case are other files here", BUNDLED, started("/opt/orvane/resources/runtime/Node", ENGINE_DIR),
      false},
-    {"engine dir replaced since the start", BUNDLED,
-     ProcessIdentity{"/usr/bin/node", "/opt/orvane/resources/engine (deleted)"}, true},
-    {"names differing in case are other files here", BUNDLED, ProcessIdentity{"/usr/bin/Node", ENGINE_DIR}, false},
-    {"engine dir in another case", BUNDLED, ProcessIdentity{"/usr/bin/node", "/opt/Orvane/resources/engine"}, false},
-    {"a name that begins with node", BUNDLED, ProcessIdentity{"/usr/bin/nodejs", ENGINE_DIR}, false},
-    {"a backslash belongs to the name here", BUNDLED, ProcessIdentity{R"(/tmp/x\node)", ENGINE_DIR}, false},
-    {"the file name alone still counts without a known runtime", NO_RUNTIME,
-     ProcessIdentity{"/usr/local/bin/node", ENGINE_DIR}, true},
-    {"another program without a known runtime", NO_RUNTIME, ProcessIdentity{"/usr/bin/perl", ENGINE_DIR}, false},
-    {"empty program path", NO_RUNTIME, ProcessIdentity{"", ENGINE_DIR}, false},
-    {"windows: bundled runtime", WINDOWS_BUNDLED,
-     ProcessIdentity{R"(C:\Program Files\Orvane\resources\runtime\node.exe)", std::nullopt}, true},
+    {"a name that begins with the runtime's", BUNDLED, started(RUNTIME.string() + "js", ENGINE_DIR), false},
+    {"a backslash belongs to the name here", BUNDLED, started(R"(/opt/orvane/resources\runtime/node)", ENGINE_DIR),
+     false},
+    {"no runtime found: nothing is ours", NO_RUNTIME, started("/usr/local/bin/node", ENGINE_DIR), false},
+    {"empty program path", NO_RUNTIME, started("", ENGINE_DIR), false},
+    // Our runtime started otherwise than we start it.
+    {"another script", BUNDLED, started(RUNTIME, ENGINE_DIR, {"server.mjs"}), false},
+    {"a runtime option before the script", BUNDLED, started(RUNTIME, ENGINE_DIR, {"--inspect", ENGINE_SCRIPT}), false},
+    {"an argument after the script", BUNDLED, started(RUNTIME, ENGINE_DIR, {ENGINE_SCRIPT, "--port=9877"}), false},
+    {"an empty argument after the script", BUNDLED, started(RUNTIME, ENGINE_DIR, {ENGINE_SCRIPT, ""}), false},
+    {"the script by another path", BUNDLED, started(RUNTIME, ENGINE_DIR, {"./orvane-engine.mjs"}), false},
+    {"the script by its full path", BUNDLED,
+     started(RUNTIME, ENGINE_DIR, {"/opt/orvane/resources/engine/orvane-engine.mjs"}), false},
+    {"the script's name in another case", BUNDLED, started(RUNTIME, ENGINE_DIR, {"Orvane-Engine.mjs"}), false},
+    {"no arguments, or none that could be read", BUNDLED, started(RUNTIME, ENGINE_DIR, {}), false},
+    // Our launch somewhere else, or where we cannot see.
+    {"in another directory", BUNDLED, started(RUNTIME, "/home/user/project"), false},
+    {"in a directory below the engine dir", BUNDLED, started(RUNTIME, "/opt/orvane/resources/engine/node_modules"),
+     false},
+    {"in a directory whose name extends the engine dir's", BUNDLED, started(RUNTIME, "/opt/orvane/resources/engine2"),
+     false},
+    {"in the parent of the engine dir", BUNDLED, started(RUNTIME, "/opt/orvane/resources"), false},
+    {"in the engine dir in another case", BUNDLED, started(RUNTIME, "/opt/Orvane/resources/engine"), false},
+    {"working directory that cannot be read", BUNDLED, started(RUNTIME, std::nullopt), false},
+    {"missing identity", BUNDLED, std::nullopt, false},
+    // Windows, which tells no working directory.
+    {"windows: our launch of the bundled runtime", WINDOWS_BUNDLED, started(WINDOWS_RUNTIME, std::nullopt), true},
     {"windows: the runtime in other case and separators", WINDOWS_RENAMED,
-     ProcessIdentity{"c:/NODE22/NodeJS.EXE", std::nullopt}, true},
-    {"windows: the runtime's name in any case", WINDOWS_BUNDLED, ProcessIdentity{R"(D:\tools\Node.Exe)", std::nullopt},
-     true},
-    {"windows: another program", WINDOWS_BUNDLED, ProcessIdentity{R"(C:\Python312\python.exe)", std::nullopt}, false},
-    {"windows: node without its extension", WINDOWS_BUNDLED, ProcessIdentity{R"(C:\tools\node)", std::nullopt}, false},
-    {"windows: engine dir in another case", WINDOWS_BUNDLED,
-     ProcessIdentity{R"(D:\tools\node.exe)", R"(c:\program files\orvane\RESOURCES\engine)"}, true},
-    {"windows: another working directory", WINDOWS_BUNDLED,
-     ProcessIdentity{R"(D:\tools\node.exe)", R"(C:\Program Files\Orvane\resources)"}, false},
+     started("c:/NODE22/NodeJS.EXE", std::nullopt), true},
+    {"windows: another runtime file under the runtime's name", WINDOWS_BUNDLED,
+     started(R"(D:\tools\Node.Exe)", std::nullopt), false},
+    {"windows: another program", WINDOWS_BUNDLED, started(R"(C:\Python312\python.exe)", std::nullopt), false},
+    {"windows: the runtime without its extension", WINDOWS_BUNDLED,
+     started(R"(C:\Program Files\Orvane\resources\runtime\node)", std::nullopt), false},
+    {"windows: another script", WINDOWS_BUNDLED, started(WINDOWS_RUNTIME, std::nullopt, {"server.mjs"}), false},
+    {"windows: a runtime option before the script", WINDOWS_BUNDLED,
+     started(WINDOWS_RUNTIME, std::nullopt, {"--inspect", ENGINE_SCRIPT}), false},
+    {"windows: the script's name in another case", WINDOWS_BUNDLED,
+     started(WINDOWS_RUNTIME, std::nullopt, {"ORVANE-ENGINE.MJS"}), false},
+    {"windows: no command line", WINDOWS_BUNDLED, started(WINDOWS_RUNTIME, std::nullopt, {}), false},
+    {"windows: engine dir in another case, where told", WINDOWS_BUNDLED,
+     started(WINDOWS_RUNTIME, R"(c:\program files\orvane\RESOURCES\engine)"), true},
+    {"windows: another working directory, where told", WINDOWS_BUNDLED,
+     started(WINDOWS_RUNTIME, R"(C:\Program Files\Orvane\resources)"), false},
 };
 
-TEST(EngineIdentity, OnlyTheRuntimeWorkingInTheEngineDirIsOurs) {
+TEST(EngineIdentity, OnlyOurRuntimeStartedAsWeStartItInTheEngineDirIsOurs) {
   for (const auto& test : IDENTITY_CASES) {
     SCOPED_TRACE(test.name);
     EXPECT_EQ(is_engine_identity(test.identity, test.engine), test.ours);
   }
 }
 
-TEST(EngineIdentity, TheHostNamesTheRuntimeAsTheLaunchDoes) {
-  const FileNaming host = host_file_naming();
-  EXPECT_EQ(host.runtime_file_name, platform::node_runtime_file_name());
-  EXPECT_EQ(host.windows, host.runtime_file_name == "node.exe");
+TEST(EngineIdentity, TheHostNamesFilesAsItsRuntimeShows) {
+  EXPECT_EQ(host_file_naming().windows, std::string(platform::node_runtime_file_name()) == "node.exe");
 }
 
 struct DescriptionCase {
@@ -100,7 +122,8 @@ struct DescriptionCase {
 };
 
 const DescriptionCase DESCRIPTION_CASES[] = {
-    {"program", ProcessIdentity{"/usr/bin/python3.11", "/srv"}, "pid=4242 program=/usr/bin/python3.11"},
+    {"program", ProcessIdentity{"/usr/bin/python3.11", "/srv", {"-m", "http.server"}},
+     "pid=4242 program=/usr/bin/python3.11"},
     {"unknown program", std::nullopt, "pid=4242 program=?"},
     {"removed program keeps the mark", ProcessIdentity{"/usr/bin/x (deleted)", std::nullopt},
      "pid=4242 program=/usr/bin/x (deleted)"},

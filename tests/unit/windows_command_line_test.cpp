@@ -59,5 +59,53 @@ TEST(WindowsCommandLine, ProgramAloneAndProgramEndingInABackslashRun) {
   EXPECT_EQ(windows_command_line(R"(C:\tools\)", arguments), R"("C:\tools\" x)");
 }
 
+// Lines as a Windows program's C runtime splits them.
+struct SplitCase {
+  const char* name;
+  std::string line;
+  std::vector<std::string> strings;
+};
+
+const SplitCase SPLIT_CASES[] = {
+    {"our_launch",
+     R"("C:\Program Files\Orvane\node.exe" orvane-engine.mjs)",
+     {R"(C:\Program Files\Orvane\node.exe)", "orvane-engine.mjs"}},
+    {"empty_line", "", {}},
+    {"program_alone", R"("C:\tools\node.exe")", {R"(C:\tools\node.exe)"}},
+    {"program_unquoted_ends_at_a_blank", "C:\\tools\\node.exe\targ", {R"(C:\tools\node.exe)", "arg"}},
+    {"program_quotes_anywhere_no_escapes", R"(C:\"Program Files"\node.exe\" x)", {R"(C:\Program Files\node.exe\ x)"}},
+    {"runs_of_blanks_separate_once", "p   a \t b   ", {"p", "a", "b"}},
+    {"quoted_blanks", "p \"a b\" \"c\td\"", {"p", "a b", "c\td"}},
+    {"empty_argument", R"(p "" x)", {"p", "", "x"}},
+    {"quotes_join_pieces", R"(p a"b c"d)", {"p", "ab cd"}},
+    {"backslashes_without_a_quote_stay", R"(p a\\b\ c\)", {"p", R"(a\\b\)", R"(c\)"}},
+    {"escaped_quote", R"(p a\"b)", {"p", R"(a"b)"}},
+    {"escaped_backslash_before_a_quote", R"(p "a\\" b)", {"p", R"(a\)", "b"}},
+    {"three_backslashes_and_a_quote", R"(p a\\\"b)", {"p", R"(a\"b)"}},
+    {"doubled_quote_inside_quotes", R"(p "a""b" c)", {"p", R"(a"b)", "c"}},
+    {"unclosed_quote_runs_to_the_end", R"(p "a b)", {"p", "a b"}},
+    {"line_feed_is_no_separator", "p a\nb", {"p", "a\nb"}},
+    {"node_option_before_the_script", "node --inspect orvane-engine.mjs", {"node", "--inspect", "orvane-engine.mjs"}},
+    {"non_ASCII", "p \"星禾 引擎\"", {"p", "星禾 引擎"}},
+};
+
+class WindowsSplitting : public testing::TestWithParam<SplitCase> {};
+
+TEST_P(WindowsSplitting, SplitsAsTheCRuntimeDoes) {
+  EXPECT_EQ(split_windows_command_line(GetParam().line), GetParam().strings);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, WindowsSplitting, testing::ValuesIn(SPLIT_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(WindowsCommandLine, SplittingGivesBackWhatWasQuoted) {
+  std::vector<std::string> arguments;
+  for (const auto& test : QUOTING_CASES) arguments.push_back(test.argument);
+  const std::string program = R"(C:\Program Files\nodejs\node.exe)";
+  std::vector<std::string> expected{program};
+  expected.insert(expected.end(), arguments.begin(), arguments.end());
+  EXPECT_EQ(split_windows_command_line(windows_command_line(program, arguments)), expected);
+}
+
 }  // namespace
 }  // namespace orvane::platform

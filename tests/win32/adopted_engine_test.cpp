@@ -28,8 +28,8 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 // An Engine directory whose runtime is the helper program: a relaunch starts
-// the helper, which knows no mode "orvane-engine.mjs" and ends with code 2,
-// and so does an update script run.
+// the helper, which ends with code 2 as the Engine script there does not tell
+// it to stay, and so does an update script run.
 class Win32AdoptedEngine : public testing::Test {
  protected:
   // The Engine the monitor relaunched (the helper, which ends at once) must be

@@ -2,10 +2,13 @@
 
 #include <signal.h>
 
+#include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace orvane::test {
 namespace {
@@ -38,6 +41,21 @@ std::optional<std::uint32_t> parent_of(std::uint32_t pid) {
 bool has_ended(std::uint32_t pid) {
   const auto state = process_state(pid);
   return !state || *state == 'Z' || *state == 'X';
+}
+
+bool watches_process(std::uint32_t watcher, std::uint32_t pid) {
+  std::error_code error;
+  const std::string wanted = "Pid:\t" + std::to_string(pid);
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(watcher) + "/fdinfo", error)) {
+    std::ifstream info(entry.path());
+    for (std::string line; std::getline(info, line);)
+      if (line == wanted) return true;
+  }
+  return false;
+}
+
+bool wait_for_command_line(std::uint32_t pid) {
+  return wait_until([pid] { return !read_file("/proc/" + std::to_string(pid) + "/cmdline").empty(); });
 }
 
 KillPidsAtEnd::~KillPidsAtEnd() {

@@ -16,6 +16,13 @@ std::optional<std::uint32_t> parent_of(std::uint32_t pid);
 // True when the process runs no more: gone, or a zombie that nobody has reaped yet.
 bool has_ended(std::uint32_t pid);
 
+// True while process `watcher` holds a pidfd of process `pid`: it watches it.
+bool watches_process(std::uint32_t watcher, std::uint32_t pid);
+
+// Waits until the program that `pid` was started with shows its command line:
+// a start returns while the kernel is still setting it up.
+bool wait_for_command_line(std::uint32_t pid);
+
 // Kills the listed processes that still run when the test ends, however it
 // ends; ended ones are left alone, as their pids may be reused.
 class KillPidsAtEnd {

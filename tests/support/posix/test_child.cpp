@@ -1,7 +1,7 @@
 // orvane_test_child: a real child process for the platform tests. argv[1] picks the mode:
 //   exit N            exits with code N
 //   signal N          raises signal N with its default action
-//   sleep             sleeps until killed
+//   sleep [ARG...]    sleeps until killed (the arguments are for tests that read a command line)
 //   exit-when-told N FILE
 //                     writes FILE once ready, then exits with code N when it gets SIGUSR1
 //   exit-on FILE N    waits until FILE exists, then exits with code N
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   const std::string mode = argc > 1 ? argv[1] : "";
   if (mode == "exit" && argc == 3) return std::atoi(argv[2]);
   if (mode == "signal" && argc == 3) return raise_signal(std::atoi(argv[2]));
-  if (mode == "sleep" && argc == 2) sleep_forever();
+  if (mode == "sleep") sleep_forever();
   if (mode == "exit-when-told" && argc == 4) return exit_when_told(std::atoi(argv[2]), argv[3]);
   if (mode == "exit-on" && argc == 4) return exit_when_file_exists(argv[2], std::atoi(argv[3]));
   if (mode == "report" && argc >= 3) return report(argc, argv);
@@ -190,9 +190,8 @@ int main(int argc, char** argv) {
     return listen_on(argc == 5 ? argv[4] : "127.0.0.1", std::atoi(argv[2]), argv[3]);
   if (mode == "orphan" && argc == 3) return orphan(argv[2]);
   std::fputs(
-      "usage: orvane_test_child exit N | signal N | sleep | exit-when-told N FILE | exit-on FILE N | report FILE [ARG...] | "
-      "tree FILE | "
-      "print TEXT | listen PORT FILE [ADDRESS] | orphan FILE\n",
+      "usage: orvane_test_child exit N | signal N | sleep [ARG...] | exit-when-told N FILE | exit-on FILE N | "
+      "report FILE [ARG...] | tree FILE | print TEXT | listen PORT FILE [ADDRESS] | orphan FILE\n",
       stderr);
   return USAGE_ERROR;
 }

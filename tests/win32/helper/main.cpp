@@ -1,6 +1,6 @@
 // orvane_win32_helper: a real child process for the Windows tests. argv[1] picks the mode:
 //   exit N              ends with ExitProcess(N), N from 0 to 4294967295
-//   silent              does nothing until killed
+//   silent [ARG...]     does nothing until killed (the arguments are for tests that read a command line)
 //   print TEXT          writes TEXT (UTF-8) to stdout and a line to stderr, exits 3
 //   lines N             writes "line I 星禾\r\n" for I from 0 to N-1 to stdout (more than a command line holds)
 //   listen FILE         listens on an ephemeral port of 127.0.0.1, writes the port to FILE, stays
@@ -8,6 +8,9 @@
 //   tree FILE           starts a copy of itself in "silent" mode, writes "OWN_PID COPY_PID" to FILE, stays
 //   orphan FILE         as tree, but then exits 0, leaving the copy without its parent
 //   exit-on FILE N      waits until FILE exists, then ends with ExitProcess(N)
+//   orvane-engine.mjs   stands in for the runtime running the Engine script: does nothing until
+//                       killed when that file in its working directory reads "silent", else ends
+//                       with 2 as for an unknown mode
 // Copied as netstat.exe or taskkill.exe it stands in for those tools (fake_tools.cpp).
 #include <winsock2.h>
 
@@ -87,10 +90,22 @@ int exit_when_file_exists(const std::wstring& file, const std::wstring& code) {
   return exit_with(code);
 }
 
+// The Engine script's text, as the runtime would read it from its working directory.
+std::string engine_script() {
+  const HANDLE in =
+      ::CreateFileW(L"orvane-engine.mjs", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (in == INVALID_HANDLE_VALUE) return {};
+  char text[64];
+  DWORD read = 0;
+  const bool ok = ::ReadFile(in, text, sizeof text, &read, nullptr);
+  ::CloseHandle(in);
+  return ok ? std::string(text, read) : std::string();
+}
+
 int run_mode(const std::vector<std::wstring>& arguments) {
   const std::wstring mode = arguments.size() > 1 ? arguments[1] : L"";
   if (mode == L"exit" && arguments.size() == 3) return exit_with(arguments[2]);
-  if (mode == L"silent" && arguments.size() == 2) stay();
+  if (mode == L"silent") stay();
   if (mode == L"print" && arguments.size() == 3) return print(arguments[2]);
   if (mode == L"lines" && arguments.size() == 3) return print_lines(arguments[2]);
   if (mode == L"listen" && arguments.size() == 3) return listen_and_stay(arguments[2]);
@@ -98,9 +113,10 @@ int run_mode(const std::vector<std::wstring>& arguments) {
   if (mode == L"tree" && arguments.size() == 3) return start_silent_copy(arguments[2], true);
   if (mode == L"orphan" && arguments.size() == 3) return start_silent_copy(arguments[2], false);
   if (mode == L"exit-on" && arguments.size() == 4) return exit_when_file_exists(arguments[2], arguments[3]);
+  if (mode == L"orvane-engine.mjs" && arguments.size() == 2 && engine_script() == "silent") stay();
   write_all(::GetStdHandle(STD_ERROR_HANDLE),
-            "usage: orvane_win32_helper exit N | silent | print TEXT | lines N | listen FILE | report FILE [ARG...] | "
-            "tree FILE | orphan FILE | exit-on FILE N\r\n");
+            "usage: orvane_win32_helper exit N | silent [ARG...] | print TEXT | lines N | listen FILE | "
+            "report FILE [ARG...] | tree FILE | orphan FILE | exit-on FILE N | orvane-engine.mjs\r\n");
   return USAGE_ERROR;
 }
 

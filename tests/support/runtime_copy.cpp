@@ -1,0 +1,15 @@
+#include "support/runtime_copy.h"
+
+#include "platform/process.h"
+#include "platform/program_file.h"
+
+namespace orvane::test {
+
+std::filesystem::path copy_of_runtime(const std::filesystem::path& directory) {
+  const auto copy = directory / platform::node_runtime_file_name();
+  std::filesystem::create_directories(directory);
+  std::filesystem::copy_file(platform::program_file(platform::node_runtime_file_name()).value(), copy);
+  return copy;
+}
+
+}  // namespace orvane::test
