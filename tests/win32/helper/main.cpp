@@ -8,6 +8,9 @@
 //   tree FILE           starts a copy of itself in "silent" mode, writes "OWN_PID COPY_PID" to FILE, stays
 //   orphan FILE         as tree, but then exits 0, leaving the copy without its parent
 //   exit-on FILE N      waits until FILE exists, then ends with ExitProcess(N)
+//   shell FILE          a stand-in for the Shell: opens the Shell's window for end requests,
+//                       writes "running" to FILE, and on an end request writes "ended on request"
+//                       to FILE and exits 0
 // Copied as netstat.exe or taskkill.exe it stands in for those tools (fake_tools.cpp).
 #include <winsock2.h>
 
@@ -15,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/win32/end_request.h"
 #include "helper/helper.h"
 #include "platform/environment.h"
 #include "platform/process.h"
@@ -87,6 +91,15 @@ int exit_when_file_exists(const std::wstring& file, const std::wstring& code) {
   return exit_with(code);
 }
 
+int answer_end_requests(const std::wstring& file) {
+  std::string error;
+  const auto listener = desktop::win32::EndRequestWindow::create([] { ::PostQuitMessage(0); }, error);
+  if (!listener || !write_atomically(file, "running")) return SETUP_ERROR;
+  MSG message;
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
+  return write_atomically(file, "ended on request") ? 0 : SETUP_ERROR;
+}
+
 int run_mode(const std::vector<std::wstring>& arguments) {
   const std::wstring mode = arguments.size() > 1 ? arguments[1] : L"";
   if (mode == L"exit" && arguments.size() == 3) return exit_with(arguments[2]);
@@ -98,9 +111,10 @@ int run_mode(const std::vector<std::wstring>& arguments) {
   if (mode == L"tree" && arguments.size() == 3) return start_silent_copy(arguments[2], true);
   if (mode == L"orphan" && arguments.size() == 3) return start_silent_copy(arguments[2], false);
   if (mode == L"exit-on" && arguments.size() == 4) return exit_when_file_exists(arguments[2], arguments[3]);
+  if (mode == L"shell" && arguments.size() == 3) return answer_end_requests(arguments[2]);
   write_all(::GetStdHandle(STD_ERROR_HANDLE),
             "usage: orvane_win32_helper exit N | silent | print TEXT | lines N | listen FILE | report FILE [ARG...] | "
-            "tree FILE | orphan FILE | exit-on FILE N\r\n");
+            "tree FILE | orphan FILE | exit-on FILE N | shell FILE\r\n");
   return USAGE_ERROR;
 }
 
