@@ -27,5 +27,7 @@ function(orvane_windows_resources target)
   target_sources(${target} PRIVATE "${windows_dir}/orvane.rc" "${generated}/orvane.ico")
   set_source_files_properties("${windows_dir}/orvane.rc" PROPERTIES
     INCLUDE_DIRECTORIES "${generated};${windows_dir}"
-    OBJECT_DEPENDS "${generated}/orvane.ico;${windows_dir}/orvane.manifest")
+    # The version header too: the resource compiler reports no dependencies of
+    # its own, and a changed version must reach the version resource.
+    OBJECT_DEPENDS "${generated}/orvane.ico;${generated}/orvane_version.h;${windows_dir}/orvane.manifest")
 endfunction()

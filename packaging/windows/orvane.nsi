@@ -4,21 +4,24 @@
 ;   STAGE         `cmake --install` of the Windows build: Orvane.exe and resources/engine
 ;   BUNDLED_ENGINE_VERSION  the version of that Engine
 ;   NODE_EXE      the pinned Node runtime, NODE_VERSION its version, NODE_LICENSE its licence
+;   UNINSTALLER   Uninstall.exe, built from uninstall.nsi
 ;   ICON          the application icon
 ;   OUTFILE       the installer to write
 ;
-; A per-user installation, without administrator rights, in
+; A per-user installation, without administrator rights, by default in
 ; %LOCALAPPDATA%\Programs\Orvane:
 ;   Orvane.exe
 ;   Uninstall.exe
 ;   resources\engine\    the Engine; per-user, so writable for its update swap
 ;   resources\runtime\   node.exe and Node's LICENSE
 ; The Shell finds resources\engine beside itself and resources\runtime\node.exe
-; beside that, with no environment variable.
+; beside that, with no environment variable. Options: a Start-menu shortcut,
+; a desktop shortcut, and the user's Run entry that starts Orvane at sign-in.
 ;
-; Silent: "Orvane-<version>-setup.exe /S", "Uninstall.exe /S". The uninstaller
-; deletes the web view's data (in %LOCALAPPDATA%\com.orvane.shell) only when
-; the user says so when asked, or gives /REMOVEUSERDATA.
+; Silent: "Orvane-<version>-setup.exe /S" with the options as switches
+; /STARTMENU=0|1, /DESKTOP=0|1, /AUTOSTART=0|1 (by default those of the
+; installation it upgrades, else 1, 0 and 1), /ALLOWDOWNGRADE to replace a
+; newer installation (refused otherwise, with exit code 3), and /D=folder last.
 
 ; 64-bit, like Orvane.exe and the Node runtime it installs.
 Target amd64-unicode
@@ -29,8 +32,11 @@ SetCompressor /SOLID lzma
 !define PRODUCT "Orvane"
 !define PUBLISHER "orvane"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvane"
-; Where the Shell's web view keeps its data: the application identifier's folder.
-!define USER_DATA_DIR "$LOCALAPPDATA\com.orvane.shell"
+!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
+!define START_MENU_LINK "$SMPROGRAMS\Orvane.lnk"
+!define DESKTOP_LINK "$DESKTOP\Orvane.lnk"
+; The exit code of a refused downgrade.
+!define DOWNGRADE_REFUSED 3
 
 Name "${PRODUCT}"
 OutFile "${OUTFILE}"
@@ -38,7 +44,6 @@ InstallDir "$LOCALAPPDATA\Programs\Orvane"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
-ShowUninstDetails show
 
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
@@ -51,32 +56,44 @@ VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
 !include MUI2.nsh
 !include LogicLib.nsh
 !include FileFunc.nsh
+!include WordFunc.nsh
+!include Sections.nsh
 !include running.nsh
 !include engine_upgrade.nsh
 !include webview2.nsh
 
-!insertmacro ORVANE_RUNNING_FUNCTIONS ""
-!insertmacro ORVANE_RUNNING_FUNCTIONS "un."
+Var Relaunched
 
 !define MUI_ICON "${ICON}"
-!define MUI_UNICON "${ICON}"
-!define MUI_FINISHPAGE_RUN "$INSTDIR\Orvane.exe"
-!define MUI_FINISHPAGE_RUN_TEXT "Start Orvane"
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_COMPONENTS
 !insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\Orvane.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "$(RunOrvane)"
+!define MUI_PAGE_CUSTOMFUNCTION_SHOW FinishPageShown
 !insertmacro MUI_PAGE_FINISH
-!insertmacro MUI_UNPAGE_CONFIRM
-!insertmacro MUI_UNPAGE_INSTFILES
+; The first is the one for languages neither names; .onInit picks one anyway.
+!insertmacro MUI_LANGUAGE "SimpChinese"
 !insertmacro MUI_LANGUAGE "English"
+!define ORVANE_INSTALLER
+!include languages.nsh
 
 Function .onInit
   SetShellVarContext current
+  !insertmacro ORVANE_PICK_LANGUAGE
+  Call RefuseDowngrade
+  Call PresetOptions
 FunctionEnd
 
-Section "Orvane"
-  Push "Orvane or its Engine is running from $INSTDIR. Setup closes them to replace their files."
+Section "-Orvane"
+  Push "$(InstallerRunningNotice)"
   Call EndRunning
 
   Call DecideEngineAction
+  Call RememberMadeFolder
   SetOutPath "$INSTDIR"
   File "${STAGE}/Orvane.exe"
   ${If} $EngineAction == replace
@@ -88,15 +105,181 @@ Section "Orvane"
   SetOutPath "$INSTDIR\resources\runtime"
   File "/oname=node.exe" "${NODE_EXE}"
   File "/oname=LICENSE" "${NODE_LICENSE}"
-  DetailPrint "Node.js ${NODE_VERSION} runs the Engine; its licence is in $OUTDIR\LICENSE."
+  DetailPrint "$(NodeLicence)"
 
-  ; The shortcut starts Orvane in its own folder.
   SetOutPath "$INSTDIR"
-  WriteUninstaller "$INSTDIR\Uninstall.exe"
-  CreateShortCut "$SMPROGRAMS\Orvane.lnk" "$INSTDIR\Orvane.exe" "" "$INSTDIR\Orvane.exe" 0
+  File "/oname=Uninstall.exe" "${UNINSTALLER}"
   Call WriteUninstallEntry
+  Call RemoveDeselected
   Call CheckWebView2Runtime
 SectionEnd
+
+; The shortcuts start Orvane in its own folder (the output path).
+Section "$(OptStartMenu)" SEC_STARTMENU
+  SetOutPath "$INSTDIR"
+  CreateShortCut "${START_MENU_LINK}" "$INSTDIR\Orvane.exe" "" "$INSTDIR\Orvane.exe" 0
+SectionEnd
+
+Section /o "$(OptDesktop)" SEC_DESKTOP
+  SetOutPath "$INSTDIR"
+  CreateShortCut "${DESKTOP_LINK}" "$INSTDIR\Orvane.exe" "" "$INSTDIR\Orvane.exe" 0
+SectionEnd
+
+; The user's own Run entry: Orvane, and with it the service, is back at every sign-in.
+Section "$(OptAutostart)" SEC_AUTOSTART
+  WriteRegStr HKCU "${RUN_KEY}" "${PRODUCT}" '"$INSTDIR\Orvane.exe"'
+SectionEnd
+
+; A Shell that the upgrade ended is started again, so that the service is back.
+Section "-Relaunch"
+  ${If} $ShellWasRunning = 1
+    DetailPrint "$(Restarting)"
+    SetOutPath "$INSTDIR"
+    Exec '"$INSTDIR\Orvane.exe"'
+    StrCpy $Relaunched 1
+  ${EndIf}
+SectionEnd
+
+; An older installer does not replace a newer installation unless told to.
+Function RefuseDowngrade
+  Push $0
+  Push $1
+  ReadRegStr $R0 HKCU "${UNINSTALL_KEY}" "DisplayVersion"
+  ${If} $R0 != ""
+    ${VersionCompare} $R0 "${VERSION}" $0
+    ${GetParameters} $1
+    ClearErrors
+    ${GetOptions} $1 "/ALLOWDOWNGRADE" $1
+    ${If} $0 = 1
+    ${AndIf} ${Errors}
+      MessageBox MB_OK|MB_ICONSTOP "$(NewerInstalled)" /SD IDOK
+      SetErrorLevel ${DOWNGRADE_REFUSED}
+      Quit
+    ${EndIf}
+  ${EndIf}
+  ClearErrors
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; Selects or clears the section on the stack after the value on the stack below it ("1" selects).
+Function SetOption
+  Exch $0
+  Exch
+  Exch $1
+  ${If} $1 == 1
+    !insertmacro SelectSection $0
+  ${Else}
+    !insertmacro UnselectSection $0
+  ${EndIf}
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; The option of the section on the stack from the switch below it, if given ("0" or "1").
+Function OptionFromSwitch
+  Exch $0
+  Exch
+  Exch $1
+  Push $2
+  ${GetParameters} $2
+  ClearErrors
+  ${GetOptions} $2 "$1" $2
+  ${IfNot} ${Errors}
+    Push $2
+    Push $0
+    Call SetOption
+  ${EndIf}
+  ClearErrors
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+!macro ORVANE_OPTION section default switch
+  Push ${default}
+  Push ${section}
+  Call SetOption
+  Push "${switch}"
+  Push ${section}
+  Call OptionFromSwitch
+!macroend
+
+; The options: those of the installation this one upgrades, else the defaults; then the switches.
+Function PresetOptions
+  Push $0
+  Push $1
+  Push $2
+  Push $3
+  StrCpy $1 1
+  StrCpy $2 0
+  StrCpy $3 1
+  ReadRegStr $0 HKCU "${UNINSTALL_KEY}" "InstallLocation"
+  ${If} $0 != ""
+    StrCpy $1 0
+    StrCpy $2 0
+    StrCpy $3 0
+    ${If} ${FileExists} "${START_MENU_LINK}"
+      StrCpy $1 1
+    ${EndIf}
+    ${If} ${FileExists} "${DESKTOP_LINK}"
+      StrCpy $2 1
+    ${EndIf}
+    ReadRegStr $0 HKCU "${RUN_KEY}" "${PRODUCT}"
+    ${If} $0 != ""
+      StrCpy $3 1
+    ${EndIf}
+  ${EndIf}
+  !insertmacro ORVANE_OPTION ${SEC_STARTMENU} $1 "/STARTMENU="
+  !insertmacro ORVANE_OPTION ${SEC_DESKTOP} $2 "/DESKTOP="
+  !insertmacro ORVANE_OPTION ${SEC_AUTOSTART} $3 "/AUTOSTART="
+  Pop $3
+  Pop $2
+  Pop $1
+  Pop $0
+FunctionEnd
+
+; An upgrade takes away what an option now cleared had made.
+Function RemoveDeselected
+  ${IfNot} ${SectionIsSelected} ${SEC_STARTMENU}
+    Delete "${START_MENU_LINK}"
+  ${EndIf}
+  ${IfNot} ${SectionIsSelected} ${SEC_DESKTOP}
+    Delete "${DESKTOP_LINK}"
+  ${EndIf}
+  ${IfNot} ${SectionIsSelected} ${SEC_AUTOSTART}
+    DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT}"
+  ${EndIf}
+FunctionEnd
+
+; The highest folder of the install folder's path that does not exist yet,
+; kept in the uninstall entry (as MadeFolder) so that the uninstaller removes
+; what the installation made, and nothing the user had. An upgrade keeps the
+; first installation's.
+Var MadeFolder
+Function RememberMadeFolder
+  Push $0
+  ReadRegStr $MadeFolder HKCU "${UNINSTALL_KEY}" "MadeFolder"
+  ${If} $MadeFolder == ""
+    StrCpy $0 "$INSTDIR"
+    ${DoUntil} ${FileExists} "$0\*.*"
+      StrCpy $MadeFolder $0
+      ${GetParent} $0 $0
+      ${If} $0 == ""
+        ${Break}
+      ${EndIf}
+    ${Loop}
+  ${EndIf}
+  Pop $0
+FunctionEnd
+
+Function FinishPageShown
+  ; Already started again: a second Orvane would only show a second window.
+  ${If} $Relaunched = 1
+    SendMessage $mui.FinishPage.Run ${BM_SETCHECK} ${BST_UNCHECKED} 0
+    ShowWindow $mui.FinishPage.Run ${SW_HIDE}
+  ${EndIf}
+FunctionEnd
 
 ; The entry of Apps & features (and of Programs and Features).
 Function WriteUninstallEntry
@@ -110,58 +293,15 @@ Function WriteUninstallEntry
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  ${If} $MadeFolder != ""
+    WriteRegStr HKCU "${UNINSTALL_KEY}" "MadeFolder" "$MadeFolder"
+  ${EndIf}
   ; In KiB, as Windows reads it.
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "EstimatedSize" $0
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
   Pop $2
-  Pop $1
-  Pop $0
-FunctionEnd
-
-Function un.onInit
-  SetShellVarContext current
-FunctionEnd
-
-Section "Uninstall"
-  Push "Orvane or its Engine is running from $INSTDIR. Uninstall closes them to remove their files."
-  Call un.EndRunning
-
-  Delete "$INSTDIR\Orvane.exe"
-  ; The Engine directory is the Engine's own: its updates add and remove files there.
-  RMDir /r "${ORVANE_ENGINE_DIR}"
-  RMDir /r "$INSTDIR\resources\runtime"
-  RMDir "$INSTDIR\resources"
-  Delete "$SMPROGRAMS\Orvane.lnk"
-  DeleteRegKey HKCU "${UNINSTALL_KEY}"
-  Call un.RemoveUserDataOnRequest
-  Delete "$INSTDIR\Uninstall.exe"
-  ; Only when empty: whatever the user put there stays.
-  RMDir "$INSTDIR"
-  ; The per-user programs folder, which the install may have made, likewise.
-  RMDir "$LOCALAPPDATA\Programs"
-SectionEnd
-
-; The web view's data (cache, cookies, site storage) goes only when the user
-; asks for it: /REMOVEUSERDATA, or "Yes" to the question (never in silent mode).
-Function un.RemoveUserDataOnRequest
-  Push $0
-  Push $1
-  ${IfNot} ${FileExists} "${USER_DATA_DIR}\*.*"
-    Goto done
-  ${EndIf}
-  ${GetParameters} $0
-  ClearErrors
-  ${GetOptions} $0 "/REMOVEUSERDATA" $1
-  ${If} ${Errors}
-    MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "Also delete Orvane's web view data (cache, cookies and site storage) in ${USER_DATA_DIR}?" /SD IDNO IDNO done
-  ${EndIf}
-  DetailPrint "Deleting Orvane's web view data in ${USER_DATA_DIR}."
-  RMDir /r "${USER_DATA_DIR}\WebView2"
-  RMDir "${USER_DATA_DIR}"
-  done:
-  ClearErrors
   Pop $1
   Pop $0
 FunctionEnd

@@ -19,8 +19,8 @@ Function CheckWebView2Runtime
   ${EndIf}
   SetRegView default
   ${If} $0 == ""
-    DetailPrint "The Microsoft Edge WebView2 Runtime is not installed; Orvane needs it: ${ORVANE_WEBVIEW2_PAGE}"
-    MessageBox MB_YESNO|MB_ICONINFORMATION "Orvane needs the Microsoft Edge WebView2 Runtime, which is not installed on this computer.$\r$\n$\r$\nDownload it from Microsoft at ${ORVANE_WEBVIEW2_PAGE} and install it, then start Orvane.$\r$\n$\r$\nOpen that page now?" /SD IDNO IDNO done
+    DetailPrint "$(RuntimeMissingLine)"
+    MessageBox MB_YESNO|MB_ICONINFORMATION "$(RuntimeMissing)" /SD IDNO IDNO done
     ExecShell open "${ORVANE_WEBVIEW2_PAGE}"
   ${EndIf}
   done:

@@ -47,6 +47,9 @@ struct AppHooks {
   std::function<Status(const AppHandle&)> setup = {};
   // Called on the event-loop thread for every event of every window.
   std::function<void(const AppHandle& app, Window& window, WindowEvent& event)> on_window_event = {};
+  // Called on the event-loop thread when the session ends or another program
+  // (the installer) asks the application to end; without it nothing ends.
+  std::function<void(const AppHandle&)> on_end_request = {};
   // Link clicks that ask for a new window open in the system's default handler.
   bool open_links_externally = false;
 };

@@ -8,6 +8,7 @@
 #include "shell/main_window.h"
 #include "shell/setup_shell.h"
 #include "shell/shell_config.h"
+#include "shell/tray_menu.h"
 
 namespace orvane {
 
@@ -21,6 +22,8 @@ void run() {
             return setup_shell(app, *config);
           },
       .on_window_event = handle_window_event,
+      // Ending from outside (the installer, the session's end) is the tray's quit.
+      .on_end_request = quit_shell,
       .open_links_externally = true,
   };
   const desktop::Status failure = desktop::run_application(*config, std::move(hooks));

@@ -3,7 +3,7 @@
 
     installer_test.py --wine-run W --prefix P --installer SETUP --version V --stage DIR --node-exe NODE
                       --node-license LICENSE --probe PROBE --helper HELPER --answerer ANSWERER
-                      --download-page URL
+                      --download-page URL --fake-runtime DLL
 
 A silent install lays out every file, registry value and the shortcut; the
 installed Orvane.exe ends with the missing-runtime message (Wine has no WebView2)
@@ -11,10 +11,15 @@ while the Shell's own search, run from beside it, finds the installed Engine and
 runtime; the installed runtime serves the installed Engine on 127.0.0.1:9876.
 Upgrades end the Shell and the Engine running from the install folder (and no
 other), keep an Engine newer than the bundled one, leave an unfinished update,
-and replace an older Engine. Clicked through by a stand-in user, the installer
+and replace an older Engine; a running Shell is asked to end and the upgraded
+one is started again; the options (shortcuts, the Run entry) follow the
+switches and are kept by upgrades; a silent downgrade is refused with exit code
+3. Clicked through by a stand-in user, the installer
 says that it closes them and that the WebView2 runtime is needed, and where to
-get it. A silent uninstall leaves no file or key of ours, and the web view's
-data goes only when the user asks for it. Uses port 9876.
+get it. A silent uninstall has removed everything when it ends but its own
+file, which goes with the install folder right after; it leaves no file, key or
+temporary copy of ours, and the web view's data goes only when the user asks
+for it. Uses port 9876.
 """
 import argparse
 import filecmp
@@ -33,6 +38,8 @@ from support.shortcut import read_shortcut  # noqa: E402
 from support.wine import Wine  # noqa: E402
 
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvane"
+PENDING_RENAMES_KEY = r"HKLM\System\CurrentControlSet\Control\Session Manager"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
 RUNTIME_KEY = r"Software\Microsoft\EdgeUpdate\ClientState\{F3017226-FE2A-4295-8BDF-00C3A9A7E4C5}"
 UPDATE_MARKER = ".update-pending.json"
 SENTINEL = "left-by-the-test.txt"
@@ -57,6 +64,7 @@ class Installation:
         self.dir = wine.unix_path(self.dir_windows)
         self.engine = os.path.join(self.dir, "resources", "engine")
         self.shortcut = wine.unix_path(roaming + r"\Microsoft\Windows\Start Menu\Programs\Orvane.lnk")
+        self.desktop_shortcut = wine.unix_path(wine.environment("USERPROFILE") + r"\Desktop\Orvane.lnk")
         self.user_data_windows = local + r"\com.orvane.shell"
         self.user_data = wine.unix_path(self.user_data_windows)
         self.profile = [wine.unix_path(local), wine.unix_path(roaming)]
@@ -134,8 +142,8 @@ class InstallerTest:
 
     # --- the installer and the uninstaller -------------------------------------------------
 
-    def install(self, what, *arguments):
-        completed = self.wine.run(self.options.installer, "/S", *arguments)
+    def install(self, what, *arguments, env=None):
+        completed = self.wine.run(self.options.installer, "/S", *arguments, env=env)
         return check(completed.returncode == 0, f"{what}: the installer ends with 0", completed.returncode)
 
     def uninstall_quietly(self, what, *arguments):
@@ -150,11 +158,21 @@ class InstallerTest:
         return self.uninstalled(what)
 
     def uninstalled(self, what):
-        """Waits for the uninstaller, which runs on from a copy of itself so that it can delete its own file."""
-        gone = wait_until(lambda: not os.path.exists(self.installed.dir)
-                          and self.wine.registry_values(UNINSTALL_KEY) is None, 60, interval=0.5)
-        return check(gone, f"{what}: the install folder and the uninstall entry are gone",
-                     sorted(file_tree(self.installed.dir)) if os.path.exists(self.installed.dir) else "the entry")
+        """What is left once the uninstaller has ended: at most its own file, which a running program cannot
+        delete, and which its clean-up deletes with the install folder a moment later."""
+        left = file_tree(self.installed.dir) if os.path.exists(self.installed.dir) else set()
+        check(left <= {"Uninstall.exe"}, f"{what}: when the uninstaller ends, only its own file may be left", sorted(left))
+        check(self.wine.registry_values(UNINSTALL_KEY) is None, f"{what}: when it ends, the uninstall entry is gone")
+        check("Orvane" not in (self.wine.registry_values(RUN_KEY) or {}), f"{what}: when it ends, the Run entry is gone")
+        check(not os.path.lexists(self.installed.shortcut) and not os.path.lexists(self.installed.desktop_shortcut),
+              f"{what}: when it ends, the shortcuts are gone")
+        gone = wait_until(lambda: not os.path.exists(self.installed.dir) and not self.cleanup_copies(), 30, interval=0.1)
+        return check(gone, f"{what}: the install folder and the clean-up's copy in %TEMP% go right after",
+                     (sorted(file_tree(self.installed.dir)) if os.path.exists(self.installed.dir) else [],
+                      self.cleanup_copies()))
+
+    def cleanup_copies(self):
+        return sorted(name for name in os.listdir(self.installed.temp) if name.startswith("Orvane-cleanup-"))
 
     # --- what an installation holds --------------------------------------------------------
 
@@ -207,22 +225,40 @@ class InstallerTest:
         kind, text = values.get("EstimatedSize", ("", "0"))
         check(kind == "REG_DWORD" and abs(int(text, 16) - size_kib) <= 8,
               f"{what}: EstimatedSize = REG_DWORD, the installation's size in KiB ({size_kib})", f"{kind} {text}")
-        check(set(values) == set(expected) | {"EstimatedSize"}, f"{what}: the entry has no other value", sorted(values))
+        made = values.get("MadeFolder", ("REG_SZ", install_dir))
+        check(made[0] == "REG_SZ" and (install_dir + "\\").lower().startswith(made[1].lower() + "\\")
+              or made[1].lower() == install_dir.lower(),
+              f"{what}: MadeFolder, if there, is the install folder or one above it", made)
+        check(set(values) - {"MadeFolder"} == set(expected) | {"EstimatedSize"}, f"{what}: the entry has no other value",
+              sorted(values))
 
-    def check_shortcut(self, what):
-        if not check(os.path.isfile(self.installed.shortcut), f"{what}: the Start-menu shortcut exists"):
-            return
-        shortcut = read_shortcut(self.installed.shortcut)
+    def check_shortcut(self, what, path):
+        shortcut = read_shortcut(path)
         exe = self.installed.program("Orvane.exe")
         check(shortcut["target"] == exe, f"{what}: the shortcut starts {exe}", shortcut["target"])
         check(shortcut["working_dir"] == self.installed.dir_windows, f"{what}: the shortcut starts it in its folder",
               shortcut["working_dir"])
         check((shortcut["icon"] or "").startswith(exe), f"{what}: the shortcut shows Orvane's icon", shortcut["icon"])
 
-    def check_installation(self, what, engine_kept=False):
+    def check_options(self, what, start_menu=True, desktop=False, autostart=True):
+        """The options' effects: the two shortcuts and the Run entry, each there exactly when chosen."""
+        check(os.path.isfile(self.installed.shortcut) == start_menu,
+              f"{what}: the Start-menu shortcut is {'there' if start_menu else 'absent'}")
+        if start_menu:
+            self.check_shortcut(what, self.installed.shortcut)
+        check(os.path.isfile(self.installed.desktop_shortcut) == desktop,
+              f"{what}: the desktop shortcut is {'there' if desktop else 'absent'}")
+        if desktop:
+            self.check_shortcut(what, self.installed.desktop_shortcut)
+        run = (self.wine.registry_values(RUN_KEY) or {}).get("Orvane")
+        expected = ("REG_SZ", f'"{self.installed.program("Orvane.exe")}"') if autostart else None
+        check(run == expected, f"{what}: the Run entry starts Orvane at sign-in" if autostart
+              else f"{what}: there is no Run entry", run)
+
+    def check_installation(self, what, engine_kept=False, **options):
         self.check_files(what, engine_kept)
         self.check_registry(what)
-        self.check_shortcut(what)
+        self.check_options(what, **options)
 
     # --- programs run during the test ------------------------------------------------------
 
@@ -349,6 +385,68 @@ class InstallerTest:
         self.check_installation("upgrade over a newer Engine", engine_kept=True)
         self.stop_all()
 
+    def options_by_switches(self):
+        """The silent installer takes the options as switches, and an upgrade keeps the choices made."""
+        self.install("options by switches", "/STARTMENU=0", "/DESKTOP=1", "/AUTOSTART=0")
+        self.check_options("options by switches", start_menu=False, desktop=True, autostart=False)
+        self.install("an upgrade without switches")
+        self.check_options("an upgrade without switches", start_menu=False, desktop=True, autostart=False)
+        self.install("the default options by switches", "/STARTMENU=1", "/DESKTOP=0", "/AUTOSTART=1")
+        self.check_installation("the default options by switches")
+
+    def register_stand_in_runtime(self):
+        """The desktop tests' stand-in runtime, registered as the WebView2 runtime: an Orvane.exe that starts
+        writes its report, then ends with the missing-runtime message."""
+        folder = os.path.join(self.scratch, "runtime")
+        library = os.path.join(folder, "EBWebView", "x64", "EmbeddedBrowserWebView.dll")
+        os.makedirs(os.path.dirname(library))
+        shutil.copyfile(self.options.fake_runtime, library)
+        self.wine.run("reg.exe", "add", "HKCU\\" + RUNTIME_KEY, "/v", "EBWebView", "/d", self.wine.windows_path(folder),
+                      "/f", "/reg:32")
+
+    def unregister_stand_in_runtime(self):
+        self.wine.run("reg.exe", "delete", "HKCU\\" + RUNTIME_KEY, "/f", "/reg:32")
+
+    def upgrade_ends_shell_and_starts_it_again(self):
+        """A running Shell is asked to end, ends by itself, and the upgraded Shell is started again."""
+        self.register_stand_in_runtime()
+        try:
+            report = os.path.join(self.scratch, "relaunch-report.txt")
+            env = {"ORVANE_FAKE_RUNTIME_REPORT": self.wine.windows_path(report)}
+            self.install("an upgrade with no Shell running", env=env)
+            check(not os.path.exists(report), "an upgrade with no Shell running starts none")
+
+            shutil.copyfile(self.options.helper, os.path.join(self.installed.dir, "Orvane.exe"))
+            state = os.path.join(self.scratch, "shell-state.txt")
+            shell = self.start(self.installed.program("Orvane.exe"), "shell", self.wine.windows_path(state))
+            check(wait_until(lambda: os.path.exists(state), 60), "the Shell stand-in is running")
+            self.install("an upgrade over a running Shell", env=env)
+            check(wait_until(lambda: shell.poll() is not None, 10) and shell.returncode == 0,
+                  "the running Shell ended by itself, with 0", shell.returncode)
+            with open(state) as file:
+                check(file.read() == "ended on request", "it ended on the installer's end request")
+            check(wait_until(lambda: os.path.exists(report), 60),
+                  "the installer started the installed Orvane.exe again, which looked for the web view's runtime")
+            self.check_installation("an upgrade over a running Shell")
+        finally:
+            self.unregister_stand_in_runtime()
+        self.stop_all()
+
+    def downgrade_refused(self):
+        """An older installer run silently over a newer installation changes nothing and says so by its code."""
+        newer = next_patch(self.options.version)
+        self.wine.run("reg.exe", "add", UNINSTALL_KEY, "/v", "DisplayVersion", "/d", newer, "/f")
+        marker = os.path.join(self.installed.dir, "Orvane.exe")
+        shutil.copyfile(self.options.helper, marker)
+        completed = self.wine.run(self.options.installer, "/S")
+        check(completed.returncode == 3, f"a silent downgrade from {newer} is refused with exit code 3",
+              completed.returncode)
+        check(filecmp.cmp(self.options.helper, marker, shallow=False), "the installed Orvane.exe is left as it was")
+        version = (self.wine.registry_values(UNINSTALL_KEY) or {}).get("DisplayVersion")
+        check(version == ("REG_SZ", newer), "the installation still says it is the newer version", version)
+        self.install("a downgrade allowed by /ALLOWDOWNGRADE", "/ALLOWDOWNGRADE")
+        self.check_installation("a downgrade allowed by /ALLOWDOWNGRADE")
+
     def upgrade_over_unfinished_update(self):
         set_engine_version(self.installed.engine, "0.0.1")
         with open(os.path.join(self.installed.engine, UPDATE_MARKER), "w") as file:
@@ -443,13 +541,12 @@ class InstallerTest:
         # The other Windows tests share the prefix and may be making their own folders meanwhile.
         copies = sorted(name for name in set(os.listdir(self.installed.temp)) - self.temp_before
                         if not name.startswith(TEST_FOLDER_PREFIX))
-        check(all(name.startswith("~nsu") for name in copies),
-              "the temporary folder holds nothing new but the copies NSIS's uninstaller ran from", copies)
-        if copies:
-            print(f"note: {self.installed.temp} held {copies}: the copy NSIS's uninstaller runs from, which it "
-                  "cannot delete while it runs and which Windows deletes with the other temporary files")
-        for name in copies:
-            shutil.rmtree(os.path.join(self.installed.temp, name), ignore_errors=True)
+        check(not copies, "the temporary folder holds nothing new", copies)
+        pending = self.pending_renames()
+        check(pending == self.pending_before, "nothing is queued for deletion at a restart", pending)
+
+    def pending_renames(self):
+        return (self.wine.registry_values(PENDING_RENAMES_KEY) or {}).get("PendingFileRenameOperations")
 
     def run(self):
         started = time.monotonic()
@@ -462,6 +559,7 @@ class InstallerTest:
             self.clean_slate()
             files_before, registry_before = self.snapshot()
             self.temp_before = set(os.listdir(self.installed.temp))
+            self.pending_before = self.pending_renames()
             step("fresh install")
             self.fresh_install()
             step("the installed Orvane.exe")
@@ -473,6 +571,9 @@ class InstallerTest:
             self.upgrade_over_running_newer_engine(engine)
             self.upgrade_over_unfinished_update()
             self.upgrade_over_older_engine()
+            self.options_by_switches()
+            self.upgrade_ends_shell_and_starts_it_again()
+            self.downgrade_refused()
             step("interactive upgrade")
             self.interactive_upgrade()
             step("uninstalls")
@@ -491,7 +592,7 @@ class InstallerTest:
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n")[0])
     for name in ("wine-run", "prefix", "installer", "stage", "node-exe", "node-license", "probe", "helper",
-                 "answerer", "download-page", "version"):
+                 "answerer", "download-page", "version", "fake-runtime"):
         parser.add_argument("--" + name, required=True)
     InstallerTest(parser.parse_args()).run()
 

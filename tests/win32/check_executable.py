@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Checks the built Orvane.exe with MinGW's binutils.
 
-    check_executable.py ORVANE_EXE OBJDUMP WINDRES
+    check_executable.py ORVANE_EXE OBJDUMP WINDRES VERSION
 
 objdump gives the subsystem and the DLL imports; windres copies the .rsrc
 section into a .res file, whose icon group, icons, version information and
@@ -21,9 +21,7 @@ ICON_SIZES = [16, 32, 128, 256]
 VERSION_STRINGS = {
     "CompanyName": "orvane",
     "FileDescription": "Orvane",
-    "FileVersion": "1.0.8",
     "ProductName": "Orvane",
-    "ProductVersion": "1.0.8",
 }
 MINGW_RUNTIME_DLLS = ("libstdc++", "libgcc", "libwinpthread")
 
@@ -121,21 +119,23 @@ def check_icons(entries):
     check(kind == 1 and sizes == ICON_SIZES, f"icon sizes {sizes} are {ICON_SIZES}")
 
 
-def check_version(entries):
+def check_version(entries, version):
     versions = [body for kind, _, body in entries if kind == RT_VERSION]
     if not check(len(versions) == 1, "one version resource"):
         return
     key, fixed, children, _ = version_block(versions[0], 0)
     signature, _, file_ms, file_ls, product_ms, product_ls = struct.unpack_from("<IIIIII", fixed, 0)
     check(key == "VS_VERSION_INFO" and signature == 0xFEEF04BD, "version resource is well formed")
-    check((file_ms, file_ls) == (0x00010000, 0x00080000), "file version 1.0.8.0")
-    check((product_ms, product_ls) == (0x00010000, 0x00080000), "product version 1.0.8.0")
+    major, minor, patch = (int(part) for part in version.split("."))
+    fields = ((major << 16) | minor, patch << 16)
+    check((file_ms, file_ls) == fields, f"file version {version}.0")
+    check((product_ms, product_ls) == fields, f"product version {version}.0")
     strings = {}
     for child_key, _, tables, _ in children:
         if child_key == "StringFileInfo":
             for _, _, values, _ in tables:
                 strings.update({name: value for name, value, _, _ in values})
-    for name, expected in VERSION_STRINGS.items():
+    for name, expected in {**VERSION_STRINGS, "FileVersion": version, "ProductVersion": version}.items():
         check(strings.get(name) == expected, f'{name} is "{expected}" (found {strings.get(name)!r})')
 
 
@@ -168,7 +168,7 @@ def check_dpi_awareness(manifest):
     check(modes[:1] == ["permonitorv2"], f"dpiAwareness asks for PerMonitorV2 first (found {modes})")
 
 
-def main(exe, objdump, windres):
+def main(exe, objdump, windres, version):
     check(os.path.basename(exe) == "Orvane.exe", f"the program is named Orvane.exe ({os.path.basename(exe)})")
     check_headers(exe, objdump)
     with tempfile.TemporaryDirectory() as scratch:
@@ -176,13 +176,13 @@ def main(exe, objdump, windres):
         subprocess.run([windres, "--input-format=coff", "--output-format=res", "-i", exe, "-o", res], check=True)
         entries = read_res(res)
     check_icons(entries)
-    check_version(entries)
+    check_version(entries, version)
     check_manifest(entries)
     print(f"{len(failures)} check(s) failed" if failures else "every check passed")
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4:
-        sys.exit("usage: check_executable.py ORVANE_EXE OBJDUMP WINDRES")
+    if len(sys.argv) != 5:
+        sys.exit("usage: check_executable.py ORVANE_EXE OBJDUMP WINDRES VERSION")
     sys.exit(main(*sys.argv[1:]))

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include "desktop/win32/runtime/environment_loader.h"
+#include "desktop/win32/startup_failure.h"
 #include "desktop/win32/ui_thread.h"
-#include "desktop/win32/wide_text.h"
 #include "desktop/win32/win32_app.h"
 #include "platform/diagnostics.h"
 
@@ -33,8 +33,7 @@ bool has_standard_error() {
 
 [[noreturn]] void fail_setup(const std::string& error, const std::string& product_name) {
   platform::write_diagnostic("setup failed: " + error);
-  if (!has_standard_error())
-    ::MessageBoxW(nullptr, to_wide(error).c_str(), to_wide(product_name).c_str(), MB_OK | MB_ICONERROR);
+  if (!has_standard_error()) tell_startup_failure(error, product_name);
   end_process(EXIT_FAILURE);
 }
 

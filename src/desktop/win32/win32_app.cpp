@@ -84,7 +84,21 @@ Status Win32App::start(AppHooks hooks) {
   for (const auto& window : config_.windows)
     if (const Status opened = open_window(window, hooks); !opened.ok()) return opened;
   if (const Status shown = wait_for_web_views(); !shown.ok()) return shown;
-  return hooks.setup ? hooks.setup(shared_from_this()) : Status::success();
+  if (hooks.setup)
+    if (const Status set_up = hooks.setup(shared_from_this()); !set_up.ok()) return set_up;
+  return listen_for_end_requests(hooks.on_end_request);
+}
+
+// Listened for once setup is done: a request ends a Shell that is complete.
+Status Win32App::listen_for_end_requests(const decltype(AppHooks::on_end_request)& on_end_request) {
+  if (!on_end_request) return Status::success();
+  std::string error;
+  end_requests_ = EndRequestWindow::create(
+      [self = weak_from_this(), on_end_request] {
+        if (const auto app = self.lock()) on_end_request(app);
+      },
+      error);
+  return end_requests_ ? Status::success() : Status::failure(error);
 }
 
 Status Win32App::open_window(const WindowConfig& config, const AppHooks& hooks) {
@@ -163,6 +177,7 @@ void Win32App::close_all() {
   for (auto& [id, icon] : removing) icon->remove();
   for (auto& [label, window] : closing) window->close();
   openings_.clear();
+  end_requests_.reset();
   if (small_icon_ != nullptr) ::DestroyIcon(std::exchange(small_icon_, nullptr));
 }
 

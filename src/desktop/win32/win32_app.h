@@ -13,6 +13,7 @@
 #include "desktop/app.h"
 #include "desktop/win32/app_window.h"
 #include "desktop/win32/bridge_worker.h"
+#include "desktop/win32/end_request.h"
 #include "desktop/win32/tray/notify_icon.h"
 #include "desktop/win32/tray/tray_icon_handle.h"
 #include "desktop/win32/web_view_host.h"
@@ -53,6 +54,7 @@ class Win32App final : public App, public std::enable_shared_from_this<Win32App>
  private:
   Status open_window(const WindowConfig& config, const AppHooks& hooks);
   Status wait_for_web_views();
+  Status listen_for_end_requests(const decltype(AppHooks::on_end_request)& on_end_request);
   NotifyIcon::Handlers tray_handlers(const TrayConfig& config);
   AppWindow::EventHandler window_handler(const decltype(AppHooks::on_window_event)& on_event);
 
@@ -68,6 +70,7 @@ class Win32App final : public App, public std::enable_shared_from_this<Win32App>
 
   HICON small_icon_ = nullptr;
   std::vector<Opening> openings_;  // UI thread only
+  std::unique_ptr<EndRequestWindow> end_requests_;  // UI thread only
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<AppWindow>, std::less<>> windows_;
   std::map<std::string, std::shared_ptr<TrayIconHandle>, std::less<>> trays_;

@@ -11,6 +11,9 @@
 //   orvane-engine.mjs   stands in for the runtime running the Engine script: does nothing until
 //                       killed when that file in its working directory reads "silent", else ends
 //                       with 2 as for an unknown mode
+//   shell FILE          a stand-in for the Shell: opens the Shell's window for end requests,
+//                       writes "running" to FILE, and on an end request writes "ended on request"
+//                       to FILE and exits 0
 // Copied as netstat.exe or taskkill.exe it stands in for those tools (fake_tools.cpp).
 #include <winsock2.h>
 
@@ -18,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/win32/end_request.h"
 #include "helper/helper.h"
 #include "platform/environment.h"
 #include "platform/process.h"
@@ -102,6 +106,15 @@ std::string engine_script() {
   return ok ? std::string(text, read) : std::string();
 }
 
+int answer_end_requests(const std::wstring& file) {
+  std::string error;
+  const auto listener = desktop::win32::EndRequestWindow::create([] { ::PostQuitMessage(0); }, error);
+  if (!listener || !write_atomically(file, "running")) return SETUP_ERROR;
+  MSG message;
+  while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);
+  return write_atomically(file, "ended on request") ? 0 : SETUP_ERROR;
+}
+
 int run_mode(const std::vector<std::wstring>& arguments) {
   const std::wstring mode = arguments.size() > 1 ? arguments[1] : L"";
   if (mode == L"exit" && arguments.size() == 3) return exit_with(arguments[2]);
@@ -114,9 +127,10 @@ int run_mode(const std::vector<std::wstring>& arguments) {
   if (mode == L"orphan" && arguments.size() == 3) return start_silent_copy(arguments[2], false);
   if (mode == L"exit-on" && arguments.size() == 4) return exit_when_file_exists(arguments[2], arguments[3]);
   if (mode == L"orvane-engine.mjs" && arguments.size() == 2 && engine_script() == "silent") stay();
+  if (mode == L"shell" && arguments.size() == 3) return answer_end_requests(arguments[2]);
   write_all(::GetStdHandle(STD_ERROR_HANDLE),
             "usage: orvane_win32_helper exit N | silent [ARG...] | print TEXT | lines N | listen FILE | "
-            "report FILE [ARG...] | tree FILE | orphan FILE | exit-on FILE N | orvane-engine.mjs\r\n");
+            "report FILE [ARG...] | tree FILE | orphan FILE | exit-on FILE N | orvane-engine.mjs | shell FILE\r\n");
   return USAGE_ERROR;
 }
 

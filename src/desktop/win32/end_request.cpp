@@ -1,0 +1,63 @@
+#include "desktop/win32/end_request.h"
+
+#include <string>
+
+#include "desktop/win32/window_class.h"
+
+namespace orvane::desktop::win32 {
+
+EndRequestWindow::EndRequestWindow(std::function<void()> on_request)
+    : on_request_(std::move(on_request)), end_request_(::RegisterWindowMessageW(END_REQUEST_MESSAGE)) {}
+
+std::unique_ptr<EndRequestWindow> EndRequestWindow::create(std::function<void()> on_request, std::string& error) {
+  std::unique_ptr<EndRequestWindow> listener(new EndRequestWindow(std::move(on_request)));
+  register_window_class(END_REQUEST_WINDOW_CLASS, procedure);
+  // A hidden top-level window, not a message-only one: only top-level windows
+  // hear of the session's end, and FindWindowEx finds them without a parent.
+  ::CreateWindowExW(0, END_REQUEST_WINDOW_CLASS, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                    ::GetModuleHandleW(nullptr), listener.get());
+  if (listener->window_ == nullptr) {
+    error = "cannot create the window for end requests, error " + std::to_string(::GetLastError());
+    return nullptr;
+  }
+  return listener;
+}
+
+EndRequestWindow::~EndRequestWindow() {
+  if (window_ != nullptr) ::DestroyWindow(window_);
+}
+
+LRESULT EndRequestWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == end_request_ && end_request_ != 0) {
+    on_request_();
+    return 0;
+  }
+  switch (message) {
+    case WM_QUERYENDSESSION:
+      return TRUE;
+    case WM_ENDSESSION:
+      // The process may be ended as soon as this returns: the request's work
+      // (its line above all) is done before that, the loop's end may not come.
+      if (wparam) on_request_();
+      return 0;
+  }
+  return ::DefWindowProcW(window_, message, wparam, lparam);
+}
+
+LRESULT CALLBACK EndRequestWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_NCCREATE) {
+    auto* self = static_cast<EndRequestWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
+    self->window_ = window;
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+  }
+  auto* self = reinterpret_cast<EndRequestWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (self == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
+  if (message == WM_NCDESTROY) {
+    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->window_ = nullptr;
+  }
+  if (message == WM_NCCREATE || message == WM_NCDESTROY) return ::DefWindowProcW(window, message, wparam, lparam);
+  return self->handle_message(message, wparam, lparam);
+}
+
+}  // namespace orvane::desktop::win32
