@@ -9,10 +9,13 @@
 #include "shell/setup_shell.h"
 #include "shell/shell_config.h"
 #include "shell/tray_menu.h"
+#include "shell/user_log.h"
 
 namespace orvane {
 
 void run() {
+  // First: the configuration's own lines go to the log too, and nothing is started yet.
+  start_user_log();
   const auto config = std::make_shared<const ShellConfig>(read_shell_config());
   desktop::AppHooks hooks{
       // The window's failure page and the start-up watch share the phase.
@@ -28,6 +31,7 @@ void run() {
   };
   const desktop::Status failure = desktop::run_application(*config, std::move(hooks));
   platform::write_diagnostic("failed to run the application: " + failure.error());
+  platform::drain_diagnostics();
   std::_Exit(EXIT_FAILURE);
 }
 

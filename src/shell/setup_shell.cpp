@@ -22,6 +22,7 @@ namespace {
 void start_thread_or_die(std::function<void()> body) {
   if (platform::start_detached_thread(std::move(body))) return;
   platform::write_diagnostic("failed to spawn thread");
+  platform::drain_diagnostics();
   std::_Exit(EXIT_FAILURE);
 }
 

@@ -173,6 +173,8 @@ class InstalledShell:
 
     def __init__(self, scratch, env, run_number):
         self.errors_path = os.path.join(scratch, f"stderr-{run_number}.txt")
+        self.log_path = os.path.join(env["XDG_STATE_HOME"], "orvane", "orvane.log")
+        self.run_number = run_number
         with open(self.errors_path, "w") as errors:
             self.process = subprocess.Popen(["/usr/bin/orvane"], cwd=scratch, env=env, stdin=subprocess.DEVNULL,
                                             stdout=subprocess.DEVNULL, stderr=errors)
@@ -204,6 +206,10 @@ class InstalledShell:
             code = self.process.wait()
         check(code == 0 and QUIT_LINE in self.stderr_text(), "the Shell quits with 0 through its tray",
               (code, self.stderr_text()))
+        logged = open(self.log_path, encoding="utf-8").read() if os.path.exists(self.log_path) else ""
+        stamped = r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} " + re.escape(QUIT_LINE) + "$"
+        check(len(re.findall(stamped, logged, re.MULTILINE)) == self.run_number,
+              "its log file holds the quit line of each run so far, after a timestamp", logged)
         check(engine_health() is not None, "the Engine keeps running after the Shell quits")
 
 
@@ -254,7 +260,9 @@ def drive_installed_shell(scratch):
     engine_pid = None
     try:
         check(wait_until(lambda: has_owner(WATCHER), 30), "a StatusNotifierWatcher runs on the session bus")
+        # A state directory of the test's own: the test never writes the log of the user who runs it.
         env = {**os.environ, "NO_AT_BRIDGE": "1", "WEBKIT_DISABLE_COMPOSITING_MODE": "1",
+               "XDG_STATE_HOME": os.path.join(scratch, "state"),
                "NODE_OPTIONS": f"--require {REQUEST_LOG_PRELOAD}", "ORVANE_REQUEST_LOG": requests}
         engine_pid = first_run(scratch, env, requests)
         if not failures:

@@ -18,8 +18,8 @@ switches and are kept by upgrades; a silent downgrade is refused with exit code
 says that it closes them and that the WebView2 runtime is needed, and where to
 get it. A silent uninstall has removed everything when it ends but its own
 file, which goes with the install folder right after; it leaves no file, key or
-temporary copy of ours, and the web view's data goes only when the user asks
-for it. Uses port 9876.
+temporary copy of ours but the user's log file, which Orvane.exe writes, and the
+web view's data goes only when the user asks for it. Uses port 9876.
 """
 import argparse
 import filecmp
@@ -67,6 +67,11 @@ class Installation:
         self.desktop_shortcut = wine.unix_path(wine.environment("USERPROFILE") + r"\Desktop\Orvane.lnk")
         self.user_data_windows = local + r"\com.orvane.shell"
         self.user_data = wine.unix_path(self.user_data_windows)
+        # The user's log file, which Orvane.exe makes wherever it is started from (the
+        # finish page's "Start Orvane" too) and which no uninstall removes: it is the user's own.
+        self.log = wine.unix_path(local + r"\Orvane\logs\orvane.log")
+        self.log_entries = {(wine.unix_path(local), relative) for relative in
+                            ("Orvane/", "Orvane/logs/", "Orvane/logs/orvane.log", "Orvane/logs/orvane.log.1")}
         self.profile = [wine.unix_path(local), wine.unix_path(roaming)]
         self.temp = wine.unix_path(wine.environment("TEMP"))
 
@@ -331,6 +336,11 @@ class InstallerTest:
         check(MISSING_RUNTIME in completed.stderr and self.options.download_page in completed.stderr,
               "the installed Orvane.exe says that the WebView2 runtime is missing and where to get it",
               completed.stderr.strip())
+        logged = open(self.installed.log, encoding="utf-8", errors="replace").read() \
+            if os.path.exists(self.installed.log) else ""
+        stamped = re.compile(r"^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} setup failed: .*" + re.escape(MISSING_RUNTIME),
+                             re.MULTILINE)
+        check(stamped.search(logged), "it writes the message to the user's log file too, after a timestamp", logged)
 
     def shells_search_from_the_install_folder(self):
         probe = os.path.join(self.installed.dir, "orvane_paths_probe.exe")
@@ -534,8 +544,16 @@ class InstallerTest:
 
     def nothing_of_ours_is_left(self, files_before, registry_before):
         files_after, registry_after = self.snapshot()
-        new_files = sorted(os.path.join(root, relative) for root, relative in files_after - files_before)
-        check(not new_files, "no file of ours is left in the user's profile", new_files)
+        new_logs = (files_after - files_before) & self.installed.log_entries
+        new_files = sorted(os.path.join(root, relative) for root, relative in files_after - files_before - new_logs)
+        check(not new_files, "no file of ours but the user's log file is left in the user's profile", new_files)
+        # The test takes away the log this run made, deepest first.
+        for root, relative in sorted(new_logs, reverse=True):
+            path = os.path.join(root, relative)
+            if os.path.isdir(path):
+                shutil.rmtree(path)
+            elif os.path.lexists(path):
+                os.remove(path)
         new_lines = sorted(line for line in registry_after - registry_before if "orvane" in line.lower())
         check(not new_lines, "no registry key or value of ours is left under HKCU", new_lines)
         # The other Windows tests share the prefix and may be making their own folders meanwhile.

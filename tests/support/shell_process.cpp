@@ -17,8 +17,31 @@ extern char** environ;
 
 namespace orvane::test {
 
-ShellProcess::ShellProcess(const std::filesystem::path& working_dir, const std::vector<std::string>& extra_env,
-                           const std::filesystem::path& binary_path) {
+namespace {
+
+constexpr std::string_view STATE_VARIABLE = "XDG_STATE_HOME=";
+
+// The variables given, and a state directory in `output` unless they name one:
+// a test's Shell never writes the log of the user who runs the tests.
+std::vector<std::string> with_state_directory(std::vector<std::string> variables, const std::filesystem::path& output) {
+  if (std::none_of(variables.begin(), variables.end(),
+                   [](const auto& entry) { return entry.starts_with(STATE_VARIABLE); }))
+    variables.push_back(std::string(STATE_VARIABLE) + (output / "state").string());
+  return variables;
+}
+
+std::filesystem::path log_path_in(const std::vector<std::string>& variables) {
+  const auto state = std::find_if(variables.begin(), variables.end(),
+                                  [](const auto& entry) { return entry.starts_with(STATE_VARIABLE); });
+  return std::filesystem::path(state->substr(STATE_VARIABLE.size())) / "orvane" / "orvane.log";
+}
+
+}  // namespace
+
+ShellProcess::ShellProcess(const std::filesystem::path& working_dir, const std::vector<std::string>& given_env,
+                           const std::filesystem::path& binary_path, ShellStreams streams) {
+  const auto extra_env = with_state_directory(given_env, output_.path());
+  log_path_ = log_path_in(extra_env);
   // The extra variables replace inherited ones of the same name (getenv takes the first).
   const auto overridden = [&](std::string_view entry) {
     const auto equals = entry.find('=');
@@ -35,11 +58,19 @@ ShellProcess::ShellProcess(const std::filesystem::path& working_dir, const std::
   const std::string log = (output_.path() / "stderr.log").string();
   const std::string binary = binary_path.string();
 
+  const bool closed = streams == ShellStreams::closed;
+
   pid_ = fork();
   if (pid_ < 0) throw std::runtime_error("fork failed");
   if (pid_ == 0) {
-    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0 || ::chdir(working_dir.c_str()) != 0) _exit(126);
+    if (closed) {
+      ::close(STDOUT_FILENO);
+      ::close(STDERR_FILENO);
+    } else {
+      const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (fd < 0 || ::dup2(fd, STDERR_FILENO) < 0) _exit(126);
+    }
+    if (::chdir(working_dir.c_str()) != 0) _exit(126);
     char* argv[] = {const_cast<char*>(binary.c_str()), nullptr};
     ::execve(binary.c_str(), argv, envp.data());
     _exit(127);

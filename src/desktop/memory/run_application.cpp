@@ -12,11 +12,13 @@ Status run_application(const AppConfig& config, AppHooks hooks) {
   const auto app = std::make_shared<memory::MemoryApp>(config);
   if (const Status setup = app->start(std::move(hooks)); !setup.ok()) {
     platform::write_diagnostic("setup failed: " + setup.error());
+    platform::drain_diagnostics();
     std::_Exit(EXIT_FAILURE);
   }
   const int code = app->wait_for_exit();
   // Worker threads may still be running: end the process without running
   // static destructors under their feet.
+  platform::drain_diagnostics();
   std::fflush(nullptr);
   std::_Exit(code);
 }

@@ -11,6 +11,7 @@
 #include "desktop/win32/ui_thread.h"
 #include "desktop/win32/win32_app.h"
 #include "platform/diagnostics.h"
+#include "platform/log_file.h"
 
 namespace orvane::desktop {
 namespace win32 {
@@ -20,15 +21,18 @@ namespace {
   // Worker threads may still be running: end the process without running
   // static destructors under their feet. Only the output streams are flushed:
   // flushing all would wait for the lock of a stream a worker is blocked reading.
+  // The log file's writer gets a moment to write the last lines.
+  platform::drain_diagnostics();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(code);
 }
 
-// A program started from Explorer has no standard error: its message would reach no one.
+// A program started from Explorer has no standard error: its message would
+// reach no one at once, even where the log file stands in for it.
 bool has_standard_error() {
   const HANDLE errors = ::GetStdHandle(STD_ERROR_HANDLE);
-  return errors != nullptr && errors != INVALID_HANDLE_VALUE;
+  return errors != nullptr && errors != INVALID_HANDLE_VALUE && !platform::log_file_stands_in_for_standard_error();
 }
 
 [[noreturn]] void fail_setup(const std::string& error, const std::string& product_name) {

@@ -1,15 +1,22 @@
 // Orvane.exe itself on a machine without the WebView2 runtime: the fatal
-// start-up error of a window that cannot be created.
+// start-up error of a window that cannot be created, on standard error and
+// in the user's log file, or in a message box where nobody reads either.
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
+#include <regex>
+#include <sstream>
 #include <string>
 
 #include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/runtime/runtime_folder.h"
+#include "platform/environment.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 #include "support/win32/captured_run.h"
+#include "support/win32/start_without_streams.h"
 
 namespace orvane::desktop::win32 {
 namespace {
@@ -36,24 +43,44 @@ class RegisteredRuntime {
   RegisteredRuntime& operator=(const RegisteredRuntime&) = delete;
 };
 
+const std::string FATAL_LINE = "setup failed: cannot create the window \"main\": ";
+
 // Wine starts a session's desktop process when a program first needs it, and
 // that process keeps the standard streams of the program that caused it open.
 // Started by the test itself, it holds none of Orvane.exe's, whose error
-// stream the test reads to its end.
+// stream the test reads to its end. Orvane.exe's log file goes to a folder
+// of the test's.
 class ShellExecutable : public testing::Test {
  protected:
   ShellExecutable() { ::GetDesktopWindow(); }
-};
 
-void expect_fatal_advice(const test::CapturedRun& run, const std::string& cause) {
-  ASSERT_TRUE(run.exit_code) << (run.start_failure.empty() ? "Orvane.exe did not end" : run.start_failure);
-  EXPECT_NE(*run.exit_code, 0u);
-  EXPECT_EQ(run.standard_error.rfind(
-                "setup failed: cannot create the window \"main\": " + std::string(INSTALL_RUNTIME_ADVICE), 0),
-            0u)
-      << run.standard_error;
-  EXPECT_NE(run.standard_error.find(cause), std::string::npos) << run.standard_error;
-}
+  std::string log_text() const { return test::read_file(local.path() / "Orvane" / "logs" / "orvane.log"); }
+
+  // The log holds a line that starts with `start` after its timestamp, and only one.
+  bool logged_once(const std::string& start) const {
+    static const std::regex timestamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )");
+    constexpr std::size_t STAMP_SIZE = 24;
+    std::istringstream text(log_text());
+    int found = 0;
+    for (std::string line; std::getline(text, line);)
+      if (line.size() > STAMP_SIZE && std::regex_match(line.substr(0, STAMP_SIZE), timestamp) &&
+          line.compare(STAMP_SIZE, start.size(), start) == 0)
+        ++found;
+    return found == 1;
+  }
+
+  void expect_fatal_advice(const test::CapturedRun& run, const std::string& cause) const {
+    ASSERT_TRUE(run.exit_code) << (run.start_failure.empty() ? "Orvane.exe did not end" : run.start_failure);
+    EXPECT_NE(*run.exit_code, 0u);
+    const std::string line = FATAL_LINE + INSTALL_RUNTIME_ADVICE;
+    EXPECT_EQ(run.standard_error.rfind(line, 0), 0u) << run.standard_error;
+    EXPECT_NE(run.standard_error.find(cause), std::string::npos) << run.standard_error;
+    EXPECT_TRUE(logged_once(line)) << log_text();
+  }
+
+  const test::TempDir local;
+  const test::ScopedEnv local_variable{"LOCALAPPDATA", platform::path_text(local.path())};
+};
 
 TEST_F(ShellExecutable, WithoutAnyRuntimeItEndsAdvisingToInstallIt) {
   ASSERT_TRUE(fs::exists(shell_executable())) << shell_executable();
@@ -74,6 +101,48 @@ TEST_F(ShellExecutable, ARuntimeThatMakesNoEnvironmentIsAMissingRuntime) {
   const RegisteredRuntime registered(tree.path() / "runtime");
   // The stand-in answers with E_ABORT and no environment (fake_runtime/fake_runtime.cpp).
   expect_fatal_advice(test::run_capturing_errors(shell_executable(), 60s), "0x80004004");
+}
+
+// The message box Orvane.exe shows, once it is on screen.
+HWND message_box_of(DWORD process) {
+  struct Search {
+    DWORD process;
+    HWND found = nullptr;
+  } search{process};
+  ::EnumWindows(
+      [](HWND window, LPARAM parameter) -> BOOL {
+        auto& search = *reinterpret_cast<Search*>(parameter);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        wchar_t name[16] = L"";
+        ::GetClassNameW(window, name, 16);
+        if (owner != search.process || std::wstring(name) != L"#32770" || !::IsWindowVisible(window)) return TRUE;
+        search.found = window;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+TEST_F(ShellExecutable, StartedWithoutStandardErrorItSaysSoInAMessageBoxAndInTheLog) {
+  auto shell = test::start_without_streams(shell_executable(), {});
+  ASSERT_TRUE(shell) << shell.error().describe();
+  // A failed test leaves no box waiting behind it.
+  const std::unique_ptr<void, void (*)(HANDLE)> ended(shell->get(),
+                                                      [](HANDLE process) { ::TerminateProcess(process, 1); });
+  HWND box = nullptr;
+  ASSERT_TRUE(test::wait_until([&] { return (box = message_box_of(::GetProcessId(shell->get()))) != nullptr; }, 60s))
+      << "no message box; the log:\n"
+      << log_text();
+  // The line is in the log while the box still waits for the user.
+  EXPECT_TRUE(test::wait_until([&] { return logged_once(FATAL_LINE + INSTALL_RUNTIME_ADVICE); })) << log_text();
+  wchar_t text[2048] = L"";
+  ::GetDlgItemTextW(box, 0xFFFF, text, 2048);  // a message box's text is its static control 0xFFFF
+  EXPECT_EQ(std::wstring(text).rfind(L"cannot create the window", 0), 0u);
+  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  const auto code = test::exit_code_within(*shell, 60s);
+  ASSERT_TRUE(code) << "Orvane.exe still runs";
+  EXPECT_NE(*code, 0ul);
 }
 
 }  // namespace

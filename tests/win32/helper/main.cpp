@@ -14,6 +14,8 @@
 //   shell FILE          a stand-in for the Shell: opens the Shell's window for end requests,
 //                       writes "running" to FILE, and on an end request writes "ended on request"
 //                       to FILE and exits 0
+//   log TEXT            starts the user's log as the Shell does, writes a line of its own, runs a
+//                       copy of itself in "print TEXT" mode as the Shell runs the Engine, exits 0
 // Copied as netstat.exe or taskkill.exe it stands in for those tools (fake_tools.cpp).
 #include <winsock2.h>
 
@@ -23,9 +25,11 @@
 
 #include "desktop/win32/end_request.h"
 #include "helper/helper.h"
+#include "platform/diagnostics.h"
 #include "platform/environment.h"
 #include "platform/process.h"
 #include "platform/win32/text.h"
+#include "shell/user_log.h"
 
 namespace orvane::helper {
 namespace {
@@ -89,6 +93,17 @@ int start_silent_copy(const std::wstring& file, bool stay_afterwards) {
   return 0;
 }
 
+int log_and_print(const std::wstring& text) {
+  start_user_log();
+  log_line("[shell] the helper's own line");
+  const auto own = platform::executable_path();
+  if (!own) return SETUP_ERROR;
+  auto child = platform::spawn_process({*own, {"print", platform::win32::narrow(text)}, {}});
+  if (!child || !child->wait()) return SETUP_ERROR;
+  platform::drain_diagnostics(std::chrono::seconds(10));
+  return 0;
+}
+
 int exit_when_file_exists(const std::wstring& file, const std::wstring& code) {
   while (::GetFileAttributesW(file.c_str()) == INVALID_FILE_ATTRIBUTES) ::Sleep(5);
   return exit_with(code);
@@ -128,9 +143,11 @@ int run_mode(const std::vector<std::wstring>& arguments) {
   if (mode == L"exit-on" && arguments.size() == 4) return exit_when_file_exists(arguments[2], arguments[3]);
   if (mode == L"orvane-engine.mjs" && arguments.size() == 2 && engine_script() == "silent") stay();
   if (mode == L"shell" && arguments.size() == 3) return answer_end_requests(arguments[2]);
+  if (mode == L"log" && arguments.size() == 3) return log_and_print(arguments[2]);
   write_all(::GetStdHandle(STD_ERROR_HANDLE),
             "usage: orvane_win32_helper exit N | silent [ARG...] | print TEXT | lines N | listen FILE | "
-            "report FILE [ARG...] | tree FILE | orphan FILE | exit-on FILE N | orvane-engine.mjs | shell FILE\r\n");
+            "report FILE [ARG...] | tree FILE | orphan FILE | exit-on FILE N | orvane-engine.mjs | shell FILE | "
+            "log TEXT\r\n");
   return USAGE_ERROR;
 }
 

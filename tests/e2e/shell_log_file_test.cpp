@@ -1,0 +1,184 @@
+// The real Shell binary and the user's log file: every line it writes there
+// too, timestamped; its Engine's output there where the Shell's own streams
+// go nowhere; a full log moved aside at start-up; and no log at all costing
+// one line.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <memory>
+#include <regex>
+#include <sstream>
+
+#include "e2e/shell_desktop.h"
+#include "e2e/tray_panel.h"
+#include "engine/engine_process.h"
+#include "engine/probes.h"
+#include "platform/posix/keeper/end_record.h"
+#include "support/fixture_engine.h"
+#include "support/posix/process_state.h"
+#include "support/shell_process.h"
+#include "support/sni_watcher.h"
+#include "support/temp_dir.h"
+#include "support/wait.h"
+
+namespace orvane {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::count_prefix;
+using test::stderr_text;
+using test::wait_until;
+
+constexpr const char* QUIT_LINE = "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)";
+constexpr const char* SPAWNED = "[shell] engine spawned pid=";
+constexpr std::uintmax_t CAP = 1024 * 1024;
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::istringstream stream(text);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(stream, line);) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> log_lines(const test::ShellProcess& shell) {
+  return lines_of(test::read_file(shell.log_path()));
+}
+
+// The line without its timestamp ("2027-01-02 22:14:05.123 "); nothing when it has none.
+std::optional<std::string> after_timestamp(const std::string& line) {
+  static const std::regex stamped(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} (.*)$)");
+  std::smatch match;
+  if (!std::regex_match(line, match, stamped)) return std::nullopt;
+  return match[1].str();
+}
+
+// The Shell's own lines: its tags, as the log should hold them after their timestamps.
+std::vector<std::string> tagged(const std::vector<std::string>& lines) {
+  std::vector<std::string> shell_lines;
+  for (const auto& line : lines)
+    if (line.starts_with("[shell] ") || line.starts_with("[svc] ") || line.starts_with("[update] "))
+      shell_lines.push_back(line);
+  return shell_lines;
+}
+
+std::vector<std::string> stamped_texts(const std::vector<std::string>& lines) {
+  std::vector<std::string> texts;
+  for (const auto& line : lines)
+    if (auto text = after_timestamp(line)) texts.push_back(*text);
+  return texts;
+}
+
+std::string shown(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += "\n  " + line;
+  return text.empty() ? " (none)" : text;
+}
+
+bool is_link_to(const std::string& link, const fs::path& target) {
+  std::error_code error;
+  return fs::read_symlink(link, error) == target;
+}
+
+class ShellLogFile : public testing::Test {
+ protected:
+  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
+  void TearDown() override {
+    shell.reset();
+    engine.end_running_launches();
+    // The Engine outlives the Shell by design; the test removes it.
+    if (const auto owner = port_owner_pid()) kill_process_tree(*owner);
+  }
+
+  void start(std::vector<std::string> variables, test::ShellStreams streams = test::ShellStreams::error_in_file,
+             const std::string& engine_dir = {}) {
+    variables.push_back("ORVANE_ENGINE_DIR=" + (engine_dir.empty() ? engine.dir().string() : engine_dir));
+    shell = std::make_unique<test::ShellProcess>(working_dir.path(), test::with_desktop(std::move(variables)),
+                                                 ORVANE_SHELL_BINARY, streams);
+  }
+
+  test::TempDir working_dir;
+  test::TempDir state;
+  test::FixtureEngine engine{R"([{"reply":"healthy"},{"reply":"healthy"}])"};
+  std::unique_ptr<test::ShellProcess> shell;
+};
+
+TEST_F(ShellLogFile, EveryLineOnStandardErrorIsInTheLogAfterATimestampTheQuitLineToo) {
+  test::SniWatcher watcher;
+  ASSERT_TRUE(watcher.start(true));
+  start({});
+  ASSERT_EQ(watcher.wait_for_registrations(1, 20s).size(), 1u) << stderr_text(*shell);
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(*shell);
+  // A worker thread's lines as well as the event loop's.
+  ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_RESTART), "");
+  ASSERT_TRUE(wait_until([&] { return count_prefix(shell->stderr_lines(), SPAWNED) == 2; }, 20s))
+      << stderr_text(*shell);
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s));
+  ASSERT_EQ(test::choose_menu_entry(*shell, "退出（服务后台保留）"), "");
+  const auto status = shell->wait_for_exit();
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << stderr_text(*shell);
+
+  const auto on_stderr = tagged(shell->stderr_lines());
+  ASSERT_EQ(std::ranges::count(on_stderr, QUIT_LINE), 1) << stderr_text(*shell);
+  ASSERT_GE(count_prefix(on_stderr, "[svc] "), 1u) << stderr_text(*shell);
+  const auto logged = log_lines(*shell);
+  EXPECT_EQ(stamped_texts(logged), on_stderr) << "the log:" << shown(logged);
+  // Standard error was a file of the test's: nothing but the Shell's lines went to the log.
+  EXPECT_EQ(stamped_texts(logged).size(), logged.size()) << "the log:" << shown(logged);
+}
+
+TEST_F(ShellLogFile, WithItsStreamsClosedTheEngineThroughItsKeeperWritesIntoTheLog) {
+  start({}, test::ShellStreams::closed, ORVANE_SOURCE_DIR "/resources/engine");
+  const auto listening = [&] {
+    const auto lines = log_lines(*shell);
+    return std::any_of(lines.begin(), lines.end(),
+                       [](const auto& line) { return line.starts_with("orvane-engine ") && line.ends_with(")"); });
+  };
+  ASSERT_TRUE(wait_until(listening, 20s)) << "the log:" << shown(log_lines(*shell));
+  const auto pid = port_owner_pid();
+  ASSERT_TRUE(pid);
+  const auto keeper = test::parent_of(*pid);
+  ASSERT_TRUE(keeper);
+  std::error_code error;
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(*keeper) + "/exe", error).filename(),
+            platform::posix::end_record::KEEPER_NAME);
+  const std::string engine_fds = "/proc/" + std::to_string(*pid) + "/fd/";
+  EXPECT_TRUE(is_link_to(engine_fds + "1", shell->log_path()) && is_link_to(engine_fds + "2", shell->log_path()));
+
+  // The Shell's own lines once each, timestamped: standard error is the log itself now.
+  const auto logged = log_lines(*shell);
+  EXPECT_EQ(count_prefix(stamped_texts(logged), SPAWNED), 1u) << "the log:" << shown(logged);
+  EXPECT_EQ(count_prefix(logged, SPAWNED), 0u) << "the log:" << shown(logged);
+  EXPECT_TRUE(shell->stderr_lines().empty());
+}
+
+TEST_F(ShellLogFile, AtStartUpALogOverTheCapBecomesTheRotatedOneReplacingIt) {
+  const fs::path directory = state.path() / "orvane";
+  const std::string full(CAP + 1, 'x');
+  state.write("orvane/orvane.log", full);
+  state.write("orvane/orvane.log.1", "an older log\n");
+  start({"XDG_STATE_HOME=" + state.path().string()});
+  ASSERT_TRUE(shell->wait_for_line(SPAWNED, 20s)) << stderr_text(*shell);
+
+  const auto spawned_logged = [&] { return count_prefix(stamped_texts(log_lines(*shell)), SPAWNED) == 1; };
+  EXPECT_TRUE(wait_until(spawned_logged)) << "the log:" << shown(log_lines(*shell));
+  EXPECT_EQ(test::read_file(directory / "orvane.log.1"), full);
+  EXPECT_EQ(test::read_file(directory / "orvane.log").find('x'), std::string::npos);
+}
+
+TEST_F(ShellLogFile, ALogThatCannotBeMadeCostsOneLineAndTheShellRunsOn) {
+  state.write("orvane", "a file where the log's directory should be");
+  start({"XDG_STATE_HOME=" + state.path().string()});
+  ASSERT_TRUE(shell->wait_for_line(SPAWNED, 20s)) << stderr_text(*shell);
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(*shell);
+
+  const auto lines = shell->stderr_lines();
+  EXPECT_EQ(count_prefix(lines, "[shell] no log file: "), 1u) << stderr_text(*shell);
+  EXPECT_EQ(count_prefix(lines, "[shell] no log file: open " + (state.path() / "orvane/orvane.log").string()), 1u)
+      << stderr_text(*shell);
+  EXPECT_EQ(count_prefix(lines, "[shell] log file"), 0u) << stderr_text(*shell);
+}
+
+}  // namespace
+}  // namespace orvane
