@@ -1,23 +1,16 @@
-// The outcome of a request to the desktop: success, or an error in words.
+// What the desktop's requests give: their value, or an error in words.
 #pragma once
 
 #include <string>
-#include <utility>
+
+#include "platform/error.h"
 
 namespace orvane::desktop {
 
-class Status {
- public:
-  static Status success() { return Status(); }
-  static Status failure(std::string error) { return Status(std::move(error)); }
+template <class T>
+using Result = platform::Result<T, std::string>;
 
-  bool ok() const { return error_.empty(); }
-  const std::string& error() const { return error_; }
-
- private:
-  Status() = default;
-  explicit Status(std::string error) : error_(error.empty() ? "unknown error" : std::move(error)) {}
-  std::string error_;
-};
+// The outcome of a request that gives nothing back: success, or an error in words.
+using Status = Result<void>;
 
 }  // namespace orvane::desktop

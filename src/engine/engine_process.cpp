@@ -1,6 +1,7 @@
+#include "engine/process_description.h"
+#include "engine/engine_group.h"
 #include "engine/engine_process.h"
 
-#include "engine/engine_identity.h"
 #include "engine/engine_paths.h"
 #include "engine/port_holder.h"
 #include "engine/probes.h"

@@ -1,3 +1,4 @@
+#include "engine/engine_group.h"
 #include "engine/port_holder.h"
 
 #include "engine/engine_identity.h"

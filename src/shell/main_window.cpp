@@ -1,7 +1,7 @@
 #include "shell/main_window.h"
 
 #include "shell/notices.h"
-#include "shell/tray_menu.h"
+#include "shell/quit.h"
 
 namespace orvane {
 

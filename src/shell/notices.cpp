@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "shell/service_status.h"
+#include "shell/tray_icon.h"
 
 namespace orvane {
 namespace {

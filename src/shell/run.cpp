@@ -8,7 +8,7 @@
 #include "shell/main_window.h"
 #include "shell/setup_shell.h"
 #include "shell/shell_config.h"
-#include "shell/tray_menu.h"
+#include "shell/quit.h"
 #include "shell/user_log.h"
 
 namespace orvane {

@@ -1,9 +1,9 @@
+#include "engine/process_description.h"
 #include "shell/service_commands.h"
 
 #include <memory>
 #include <optional>
 
-#include "engine/engine_identity.h"
 #include "engine/engine_process.h"
 #include "engine/port_holder.h"
 #include "engine/probes.h"

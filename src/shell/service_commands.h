@@ -12,7 +12,6 @@ namespace orvane {
 
 enum class ServiceCommand { start, stop, restart };
 
-inline constexpr int SERVICE_PORT_WAIT_PROBES = 40;
 inline constexpr const char* START_FAILED_LINE = "[svc] start: 引擎拉起失败";
 
 // Queues `command` for the application's one command worker and returns at

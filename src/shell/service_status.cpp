@@ -7,7 +7,7 @@
 #include "engine/probes.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
-#include "shell/service_commands.h"
+#include "shell/tray_icon.h"
 #include "shell/service_pages.h"
 
 namespace orvane {

@@ -7,9 +7,8 @@
 
 namespace orvane {
 
-inline constexpr const char* TRAY_ICON_ID = "orvane-main-tray";
-inline constexpr const char* TOOLTIP_RUNNING = "Orvane 星禾引擎 · 服务运行中";
-inline constexpr const char* TOOLTIP_STOPPED = "Orvane 星禾引擎 · 服务已停止";
+// How many probes a start and a relaunch wait for the port, 500 ms apart.
+inline constexpr int SERVICE_PORT_WAIT_PROBES = 40;
 
 // Probes the context's port up to `max_probes` times, pausing 500 ms on its
 // clock after each "no"; true at the first "yes".

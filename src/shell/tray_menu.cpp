@@ -1,13 +1,9 @@
 #include "shell/tray_menu.h"
 
-#include <cstdio>
-#include <cstdlib>
-
-#include "engine/engine_state.h"
-#include "platform/diagnostics.h"
 #include "shell/main_window.h"
+#include "shell/quit.h"
 #include "shell/service_commands.h"
-#include "shell/service_status.h"
+#include "shell/tray_icon.h"
 #include "shell/shell_config.h"
 #include "shell/shell_resources.h"
 
@@ -66,16 +62,6 @@ void handle_tray_event(const desktop::AppHandle& app, const desktop::TrayEvent& 
   if (event.kind == TrayEvent::Kind::click && event.button == TrayEvent::Button::left &&
       event.state == TrayEvent::ButtonState::up)
     show_main_window(app);
-}
-
-void quit_shell(const desktop::AppHandle& app) {
-  if (const auto state = app->state().find<EngineState>()) state->shutting_down = true;
-  log_line("[shell] quit -> 关闭界面，引擎后台常驻(不 kill)");
-  if (app->request_exit(0).ok()) return;
-  // The event loop is gone: nothing is left to clean up but the process.
-  platform::drain_diagnostics();
-  std::fflush(nullptr);
-  std::_Exit(0);
 }
 
 }  // namespace orvane

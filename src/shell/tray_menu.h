@@ -27,7 +27,4 @@ void handle_menu_event(const desktop::AppHandle& app, const EngineContext& conte
 // Shows the main window when the left button is released over the icon; nothing else.
 void handle_tray_event(const desktop::AppHandle& app, const desktop::TrayEvent& event);
 
-// Ends the run with exit code 0, leaving the Engine running.
-void quit_shell(const desktop::AppHandle& app);
-
 }  // namespace orvane

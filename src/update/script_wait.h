@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <optional>
 
 #include "platform/clock.h"
 #include "platform/error.h"
@@ -18,10 +17,19 @@ inline constexpr std::chrono::seconds UPDATE_SCRIPT_LIMIT{600};
 // How often the wait looks whether the script has ended.
 inline constexpr std::chrono::milliseconds UPDATE_SCRIPT_POLL_PAUSE{50};
 
-// Waits for `script` to end and gives its exit code or the wait's error;
-// gives nothing once `limit` has passed on `clock`, after killing the
-// script's process tree.
-std::optional<platform::Result<int>> wait_for_update_script(platform::ChildProcess& script, platform::Clock& clock,
-                                                            std::chrono::milliseconds limit = UPDATE_SCRIPT_LIMIT);
+// Why a run of the update script gave no exit code.
+struct ScriptFailure {
+  bool timed_out = false;       // it did not end within the limit, and its process tree was killed
+  platform::SystemError error;  // else: why it could not be started or waited for
+};
+
+// A run of the update script: its exit code, or why there is none.
+using ScriptRun = platform::Result<int, ScriptFailure>;
+
+// Waits for `script` to end and gives its exit code; a failure once `limit`
+// has passed on `clock`, after killing the script's process tree, or when the
+// wait itself failed.
+ScriptRun wait_for_update_script(platform::ChildProcess& script, platform::Clock& clock,
+                                 std::chrono::milliseconds limit = UPDATE_SCRIPT_LIMIT);
 
 }  // namespace orvane

@@ -76,21 +76,21 @@ bool run_apply_update(const EngineContext& context, const std::string& argument)
   }
   auto script = platform::spawn_process(
       {.program = paths->node, .arguments = {UPDATE_SCRIPT, argument}, .working_directory = paths->engine_dir});
-  auto waited = script ? wait_for_update_script(*script, context.clock) : std::optional(platform::Result<int>(script.error()));
-  if (!waited) {
+  const ScriptRun run = script ? wait_for_update_script(*script, context.clock)
+                               : ScriptRun(ScriptFailure{.timed_out = false, .error = script.error()});
+  if (!run && run.error().timed_out) {
     log_line("[update] apply-update ", argument, " ", UPDATE_SCRIPT_LIMIT.count(), "s 内未结束 → 已终止");
     return false;
   }
-  auto& code = *waited;
-  if (!code) {
-    log_line("[update] apply-update ", argument, " 启动失败: ", code.error().describe());
+  if (!run) {
+    log_line("[update] apply-update ", argument, " 启动失败: ", run.error().error.describe());
     return false;
   }
-  if (*code == 0) {
+  if (*run == 0) {
     log_line("[update] apply-update ", argument, " 成功");
     return true;
   }
-  log_line("[update] apply-update ", argument, " 失败 code=", *code);
+  log_line("[update] apply-update ", argument, " 失败 code=", *run);
   return false;
 }
 

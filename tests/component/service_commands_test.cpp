@@ -15,6 +15,7 @@
 #include "engine/engine_process.h"
 #include "engine/probes.h"
 #include "shell/service_status.h"
+#include "shell/tray_icon.h"
 #include "shell/shell_config.h"
 #include "support/capture_log.h"
 #include "support/loopback_server.h"

@@ -17,6 +17,7 @@
 #include "shell/notices.h"
 #include "shell/service_commands.h"
 #include "shell/service_status.h"
+#include "shell/tray_icon.h"
 #include "support/capture_log.h"
 #include "support/loopback_server.h"
 #include "support/memory_shell_fixture.h"

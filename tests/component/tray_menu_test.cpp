@@ -1,4 +1,5 @@
 // The tray menu, the tray icon's events and quitting, against the in-memory desktop.
+#include "shell/quit.h"
 #include "shell/tray_menu.h"
 
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_process.h"
 #include "shell/service_status.h"
+#include "shell/tray_icon.h"
 #include "shell/shell_config.h"
 #include "support/capture_log.h"
 #include "support/engine_fixture.h"

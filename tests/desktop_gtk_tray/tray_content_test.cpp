@@ -36,11 +36,11 @@ TEST(TrayContentTest, IconsThatCannotBeShownAreNamed) {
 }
 
 TEST(TrayContentTest, CreatingWithABadIconFailsWithTheCause) {
-  std::string error;
   TrayConfig config;
   config.icon = {.size = 16, .rgba = std::vector<std::uint8_t>(10)};
-  EXPECT_EQ(NotifyIcon::create(config, "Orvane", {}, error), nullptr);
-  EXPECT_EQ(error, "tray icon of size 16 has 10 bytes of RGBA, expected 1024");
+  const auto created = NotifyIcon::create(config, "Orvane", {});
+  ASSERT_FALSE(created);
+  EXPECT_EQ(created.error(), "tray icon of size 16 has 10 bytes of RGBA, expected 1024");
 }
 
 }  // namespace

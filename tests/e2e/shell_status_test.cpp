@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/tray_icon.h"
 #include "e2e/shell_desktop.h"
 #include "e2e/tray_panel.h"
 #include "engine/engine_process.h"

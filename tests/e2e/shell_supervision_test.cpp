@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/tray_icon.h"
 #include "e2e/shell_desktop.h"
 #include "e2e/tray_panel.h"
 #include "engine/engine_paths.h"

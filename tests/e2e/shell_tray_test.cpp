@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "shell/tray_icon.h"
 #include "e2e/shell_desktop.h"
 #include "e2e/tray_panel.h"
 #include "engine/engine_process.h"

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "shell/tray_icon.h"
 #include "support/shell_process.h"
 #include "support/tray_bus.h"
 

@@ -1,4 +1,6 @@
 // Telling our Engine from other programs among real processes.
+#include "engine/process_description.h"
+#include "engine/engine_group.h"
 #include "engine/engine_identity.h"
 
 #include <gtest/gtest.h>

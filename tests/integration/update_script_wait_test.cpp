@@ -30,8 +30,7 @@ TEST(UpdateScriptWait, GivesTheExitCodeOnceTheScriptEnds) {
   const auto waited = wait_for_update_script(script, clock);
 
   ASSERT_TRUE(waited);
-  ASSERT_TRUE(*waited);
-  EXPECT_EQ(waited->value(), 7);
+  EXPECT_EQ(*waited, 7);
   EXPECT_LT(clock.elapsed(), UPDATE_SCRIPT_LIMIT);
 }
 
@@ -48,7 +47,8 @@ TEST(UpdateScriptWait, KillsTheWholeTreeOfAScriptThatNeverEndsOnceTheLimitHasPas
   test::VirtualClock clock;  // the ten minutes pass at once
   const auto waited = wait_for_update_script(script, clock);
 
-  EXPECT_FALSE(waited);
+  ASSERT_FALSE(waited);
+  EXPECT_TRUE(waited.error().timed_out);
   EXPECT_EQ(clock.elapsed(), UPDATE_SCRIPT_LIMIT);
   const auto sleeps = clock.sleeps();
   EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), UPDATE_SCRIPT_POLL_PAUSE), std::ssize(sleeps));

@@ -51,6 +51,7 @@
 #include "platform/thread.h"
 #include "shell/main_window.h"
 #include "shell/service_status.h"
+#include "shell/tray_icon.h"
 #include "shell/shell_config.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "desktop/memory/memory_app.h"
 #include "engine/engine_state.h"
 #include "shell/service_status.h"
+#include "shell/tray_icon.h"
 #include "shell/shell_config.h"
 #include "support/engine_fixture.h"
 #include "support/virtual_clock.h"

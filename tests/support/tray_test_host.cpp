@@ -81,18 +81,19 @@ std::string event_line(const TrayEvent& event) {
 }
 
 void create_tray(Host& host) {
-  std::string error;
   TrayConfig config = shell_tray_config();
   config.scalable_icon = host.scalable_icon;
   config.icon_name = host.icon_name;
-  host.tray =
+  auto created =
       NotifyIcon::create(config, "Orvane",
                          {.menu_chosen = [](const std::string& id) { say("menu " + id); },
                           .pointer = [](const TrayEvent& event) { say(event_line(event)); },
-                          .presence_changed = [](NotifyIcon::Presence p) { say("presence " + presence_name(p)); }},
-                         error);
-  if (host.tray) return say("ready");
-  say("error " + error);
+                          .presence_changed = [](NotifyIcon::Presence p) { say("presence " + presence_name(p)); }});
+  if (created) {
+    host.tray = std::move(*created);
+    return say("ready");
+  }
+  say("error " + created.error());
   host.exit_code = 1;
   g_main_loop_quit(host.loop);
 }

@@ -1,3 +1,5 @@
+#include "engine/process_description.h"
+#include "engine/engine_group.h"
 #include "engine/engine_identity.h"
 
 #include <gtest/gtest.h>

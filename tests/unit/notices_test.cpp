@@ -11,6 +11,7 @@
 #include "desktop/memory/memory_app.h"
 #include "shell/main_window.h"
 #include "shell/service_status.h"
+#include "shell/tray_icon.h"
 #include "shell/shell_config.h"
 
 namespace orvane {

@@ -1,5 +1,7 @@
 // Telling our Engine from other programs among real processes on Windows,
 // where the program and its command line tell them apart.
+#include "engine/process_description.h"
+#include "engine/engine_group.h"
 #include "engine/engine_identity.h"
 
 #include <gtest/gtest.h>

@@ -65,11 +65,10 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
 
   Status create_tray(TrayConfig config) override {
     return run_on_ui_thread([&] {
-      std::string error;
-      auto created = NotifyIcon::create(config, product_name_, tray_handlers(config), error);
-      if (!created) return Status::failure("cannot create the tray icon: " + error);
+      auto created = NotifyIcon::create(config, product_name_, tray_handlers(config));
+      if (!created) return Status::failure("cannot create the tray icon: " + created.error());
       std::lock_guard lock(mutex_);
-      trays_[config.id] = std::make_shared<TrayIconHandle>(std::move(created));
+      trays_[config.id] = std::make_shared<TrayIconHandle>(std::move(*created));
       return Status::success();
     });
   }

@@ -49,7 +49,10 @@ void on_saved(GObject* store, GAsyncResult* result, gpointer data) {
       webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
   g_object_unref(store);
   remove_folder(compilation->folder);
-  compilation->ready(filter, error != nullptr ? error->message : "");
+  if (filter != nullptr)
+    compilation->ready(filter);
+  else
+    compilation->ready(std::string(error != nullptr ? error->message : "unknown error"));
   if (error != nullptr) g_error_free(error);
 }
 
@@ -67,7 +70,7 @@ void make_navigation_filter(const NavigationRule& rule, FilterReady ready) {
   GError* error = nullptr;
   gchar* folder = g_dir_make_tmp("orvane-filter-XXXXXX", &error);
   if (folder == nullptr) {
-    ready(nullptr, std::string("no folder to compile it in: ") + error->message);
+    ready(std::string("no folder to compile it in: ") + error->message);
     g_error_free(error);
     return;
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/navigation_rule.h"
+#include "desktop/status.h"
 
 namespace orvane::desktop::gtk {
 
@@ -19,8 +20,8 @@ namespace orvane::desktop::gtk {
 // document is blocked but those whose address begins with one of `own_prefixes`.
 std::string navigation_filter_rules(const std::vector<std::string>& own_prefixes);
 
-// Gets the filter (a new reference) or, when it cannot be made, null and why.
-using FilterReady = std::function<void(WebKitUserContentFilter* filter, const std::string& error)>;
+// Gets the filter (a new reference) or why it could not be made.
+using FilterReady = std::function<void(Result<WebKitUserContentFilter*> filter)>;
 
 // Compiles the filter for `rule` off the event loop and hands it to `ready`
 // on it. The compiled form lives in a private temporary folder only while it

@@ -44,12 +44,13 @@ void WebViewFactory::make_filters(std::function<void()> ready) {
   for (const auto& window : config_.windows) {
     const std::string label = window.label;
     make_navigation_filter(rule_for(config_, window, parts_.open_links_externally),
-                           [this, label, waiting, ready](WebKitUserContentFilter* filter, const std::string& error) {
-                             if (filter != nullptr)
-                               filters_[label] = filter;
+                           [this, label, waiting, ready](Result<WebKitUserContentFilter*> filter) {
+                             if (filter)
+                               filters_[label] = *filter;
                              else
                                platform::write_diagnostic("[shell] no navigation filter for the window \"" + label +
-                                                          "\" (" + error + "): it refuses frames of other origins too");
+                                                          "\" (" + filter.error() +
+                                                          "): it refuses frames of other origins too");
                              if (--*waiting == 0) ready();
                            });
   }

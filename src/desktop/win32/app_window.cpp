@@ -61,8 +61,8 @@ AppWindow::AppWindow(const WindowConfig& config, EventHandler on_event)
       min_width_(config.min_width),
       min_height_(config.min_height) {}
 
-std::shared_ptr<AppWindow> AppWindow::create(const WindowConfig& config, HICON small_icon, EventHandler on_event,
-                                             std::string& error) {
+Result<std::shared_ptr<AppWindow>> AppWindow::create(const WindowConfig& config, HICON small_icon,
+                                                     EventHandler on_event) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   register_class(instance, procedure);
   std::shared_ptr<AppWindow> window(new AppWindow(config, std::move(on_event)));
@@ -70,10 +70,8 @@ std::shared_ptr<AppWindow> AppWindow::create(const WindowConfig& config, HICON s
   // The procedure learns its object from the creation parameter, before the first message that needs it.
   ::CreateWindowExW(EXTENDED_STYLE, WINDOW_CLASS, to_wide(config.title).c_str(), STYLE, place.origin.x, place.origin.y,
                     place.outer.width, place.outer.height, nullptr, nullptr, instance, window.get());
-  if (window->window_ == nullptr) {
-    error = "cannot create the window \"" + config.label + "\", error " + std::to_string(::GetLastError());
-    return nullptr;
-  }
+  if (window->window_ == nullptr)
+    return "cannot create the window \"" + config.label + "\", error " + std::to_string(::GetLastError());
   if (small_icon != nullptr)
     ::SendMessageW(window->window_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon));
   return window;

@@ -39,9 +39,8 @@ class AppWindow final : public Window {
   using EventHandler = std::function<void(Window&, WindowEvent&)>;
 
   // Creates the window, hidden until present(), centred on the primary
-  // monitor when asked to be. UI thread only; null and `error` set on failure.
-  static std::shared_ptr<AppWindow> create(const WindowConfig& config, HICON small_icon, EventHandler on_event,
-                                           std::string& error);
+  // monitor when asked to be. UI thread only; why it could not.
+  static Result<std::shared_ptr<AppWindow>> create(const WindowConfig& config, HICON small_icon, EventHandler on_event);
   ~AppWindow() override;
   AppWindow(const AppWindow&) = delete;
   AppWindow& operator=(const AppWindow&) = delete;

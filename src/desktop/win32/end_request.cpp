@@ -9,17 +9,15 @@ namespace orvane::desktop::win32 {
 EndRequestWindow::EndRequestWindow(std::function<void()> on_request)
     : on_request_(std::move(on_request)), end_request_(::RegisterWindowMessageW(END_REQUEST_MESSAGE)) {}
 
-std::unique_ptr<EndRequestWindow> EndRequestWindow::create(std::function<void()> on_request, std::string& error) {
+Result<std::unique_ptr<EndRequestWindow>> EndRequestWindow::create(std::function<void()> on_request) {
   std::unique_ptr<EndRequestWindow> listener(new EndRequestWindow(std::move(on_request)));
   register_window_class(END_REQUEST_WINDOW_CLASS, procedure);
   // A hidden top-level window, not a message-only one: only top-level windows
   // hear of the session's end, and FindWindowEx finds them without a parent.
   ::CreateWindowExW(0, END_REQUEST_WINDOW_CLASS, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                     ::GetModuleHandleW(nullptr), listener.get());
-  if (listener->window_ == nullptr) {
-    error = "cannot create the window for end requests, error " + std::to_string(::GetLastError());
-    return nullptr;
-  }
+  if (listener->window_ == nullptr)
+    return "cannot create the window for end requests, error " + std::to_string(::GetLastError());
   return listener;
 }
 

@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+#include "desktop/status.h"
+
 namespace orvane::desktop::win32 {
 
 // The names the installer finds the window and the request by (packaging/windows/running.nsh).
@@ -19,8 +21,8 @@ inline constexpr const wchar_t* END_REQUEST_MESSAGE = L"Orvane.EndRequest";
 class EndRequestWindow {
  public:
   // Opens the hidden window that calls `on_request` on the UI thread for
-  // each end request; null and `error` set on failure. UI thread only.
-  static std::unique_ptr<EndRequestWindow> create(std::function<void()> on_request, std::string& error);
+  // each end request; why it could not. UI thread only.
+  static Result<std::unique_ptr<EndRequestWindow>> create(std::function<void()> on_request);
   ~EndRequestWindow();
   EndRequestWindow(const EndRequestWindow&) = delete;
   EndRequestWindow& operator=(const EndRequestWindow&) = delete;

@@ -206,8 +206,8 @@ Status Core::attach_web_view() {
                            "add_DownloadStarting");
   // A runtime too old for the event, or refusing it, keeps its own menu: the page works either way.
   if (subscribed.ok() && context_menus)
-    subscribe(self, context_menus.get(), context_menus->vtbl->add_ContextMenuRequested, &Core::context_menu_requested,
-              "add_ContextMenuRequested");
+    (void)subscribe(self, context_menus.get(), context_menus->vtbl->add_ContextMenuRequested,
+                    &Core::context_menu_requested, "add_ContextMenuRequested");
   return subscribed;
 }
 

@@ -92,20 +92,19 @@ Status Win32App::start(AppHooks hooks) {
 // Listened for once setup is done: a request ends a Shell that is complete.
 Status Win32App::listen_for_end_requests(const decltype(AppHooks::on_end_request)& on_end_request) {
   if (!on_end_request) return Status::success();
-  std::string error;
-  end_requests_ = EndRequestWindow::create(
-      [self = weak_from_this(), on_end_request] {
-        if (const auto app = self.lock()) on_end_request(app);
-      },
-      error);
-  return end_requests_ ? Status::success() : Status::failure(error);
+  auto listener = EndRequestWindow::create([self = weak_from_this(), on_end_request] {
+    if (const auto app = self.lock()) on_end_request(app);
+  });
+  if (!listener) return Status::failure(listener.error());
+  end_requests_ = std::move(*listener);
+  return Status::success();
 }
 
 Status Win32App::open_window(const WindowConfig& config, const AppHooks& hooks) {
   if (window(config.label)) return Status::failure("two windows are labelled \"" + config.label + "\"");
-  std::string error;
-  auto opened = AppWindow::create(config, small_icon_, window_handler(hooks.on_window_event), error);
-  if (!opened) return Status::failure(error);
+  auto created = AppWindow::create(config, small_icon_, window_handler(hooks.on_window_event));
+  if (!created) return Status::failure(created.error());
+  auto opened = std::move(*created);
   auto outcome = std::make_shared<std::optional<Status>>();
   // This backend serves no local content: the window's own origin is all its page has. Links
   // elsewhere open externally only where the application asked for that.
@@ -190,12 +189,11 @@ WindowHandle Win32App::window(std::string_view label) {
 Status Win32App::create_tray(TrayConfig config) {
   return run_on_ui_thread([&] {
     if (tray(config.id)) return Status::failure("a tray icon \"" + config.id + "\" exists already");
-    std::string error;
     auto icon = NotifyIcon::create(config, tray_handlers(config),
-                                   options_.tray_shell.notify ? options_.tray_shell : system_tray_shell(), error);
-    if (!icon) return Status::failure("cannot create the tray icon: " + error);
+                                   options_.tray_shell.notify ? options_.tray_shell : system_tray_shell());
+    if (!icon) return Status::failure("cannot create the tray icon: " + icon.error());
     std::lock_guard lock(mutex_);
-    trays_.emplace(config.id, std::make_shared<TrayIconHandle>(std::move(icon)));
+    trays_.emplace(config.id, std::make_shared<TrayIconHandle>(std::move(*icon)));
     return Status::success();
   });
 }

@@ -67,8 +67,7 @@ class Win32Window : public testing::Test {
  protected:
   Win32Window() {
     EXPECT_TRUE(bind_ui_thread().ok());
-    std::string error;
-    window = AppWindow::create(
+    auto created = AppWindow::create(
         MAIN_CONFIG, nullptr,
         [this](Window& source, WindowEvent& event) {
           events.push_back(event.kind());
@@ -76,9 +75,9 @@ class Win32Window : public testing::Test {
             (void)source.hide();
             event.veto_close();
           }
-        },
-        error);
-    EXPECT_TRUE(window) << error;
+        });
+    EXPECT_TRUE(created) << (created ? "" : created.error());
+    if (created) window = std::move(*created);
     if (window) window->hold(std::make_unique<RecordingContent>(content));
   }
   ~Win32Window() override {

@@ -13,7 +13,7 @@
 #include "desktop/win32/win32_app.h"
 #include "engine/engine_state.h"
 #include "platform/process.h"
-#include "shell/tray_menu.h"
+#include "shell/quit.h"
 #include "support/capture_log.h"
 #include "support/win32/helper_program.h"
 #include "win32/desktop/stand_in_runtime.h"

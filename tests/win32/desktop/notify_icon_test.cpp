@@ -96,8 +96,7 @@ class TrayIconMessages : public testing::Test {
   }
 
   void create(TrayConfig config = tray_config()) {
-    std::string error;
-    icon = NotifyIcon::create(config,
+    auto created = NotifyIcon::create(config,
                               {.menu_chosen = [this](const std::string& id) { chosen.push_back(id); },
                                .pointer = [this](const TrayEvent& event) { pointer_events.push_back(event); }},
                               {.notify =
@@ -109,9 +108,9 @@ class TrayIconMessages : public testing::Test {
                                    [this](HMENU menu, POINT at, HWND) {
                                      openings.push_back({labels_of(menu), at});
                                      return command_to_choose;
-                                   }},
-                              error);
-    ASSERT_TRUE(icon) << error;
+                                   }});
+    ASSERT_TRUE(created) << created.error();
+    icon = std::move(*created);
   }
   // What Explorer sends when the pointer does `mouse_message` over the icon.
   void icon_message(UINT mouse_message) {
@@ -147,9 +146,9 @@ TEST_F(TrayIconMessages, CreatingAddsOneIconWithItsTooltipImageAndMessage) {
 TEST_F(TrayIconMessages, AnIconWithoutAValidImageIsNotCreated) {
   TrayConfig config = tray_config();
   config.icon.rgba.pop_back();
-  std::string error;
-  EXPECT_FALSE(NotifyIcon::create(config, {}, {.notify = [](DWORD, NOTIFYICONDATAW&) { return true; }}, error));
-  EXPECT_FALSE(error.empty());
+  const auto created = NotifyIcon::create(config, {}, {.notify = [](DWORD, NOTIFYICONDATAW&) { return true; }});
+  ASSERT_FALSE(created);
+  EXPECT_FALSE(created.error().empty());
 }
 
 TEST_F(TrayIconMessages, MouseMessagesBecomeTrayEvents) {
@@ -318,9 +317,9 @@ TEST_F(SystemTray, TheNotificationAreaTakesChangesAndRemovesTheIcon) {
     answers.emplace_back(message, real_notify(message, data));
     return answers.back().second;
   };
-  std::string error;
-  auto icon = NotifyIcon::create(tray_config(), {}, shell, error);
-  ASSERT_TRUE(icon) << error;
+  auto created = NotifyIcon::create(tray_config(), {}, shell);
+  ASSERT_TRUE(created) << created.error();
+  auto icon = std::move(*created);
   icon->set_tooltip("服务已停止");
   icon.reset();
   EXPECT_EQ(answers, (std::vector<std::pair<DWORD, bool>>{{NIM_ADD, true}, {NIM_MODIFY, true}, {NIM_DELETE, true}}));
@@ -334,9 +333,9 @@ TEST_F(SystemTray, TheNotificationAreaTakesABalloon) {
     answers.emplace_back(message, real_notify(message, data));
     return answers.back().second;
   };
-  std::string error;
-  auto icon = NotifyIcon::create(tray_config(), {}, shell, error);
-  ASSERT_TRUE(icon) << error;
+  auto created = NotifyIcon::create(tray_config(), {}, shell);
+  ASSERT_TRUE(created) << created.error();
+  auto icon = std::move(*created);
   EXPECT_TRUE(icon->notify({.title = "Orvane 仍在托盘中运行", .body = "点击托盘图标可重新打开窗口。"}));
   icon.reset();
   EXPECT_EQ(answers, (std::vector<std::pair<DWORD, bool>>{{NIM_ADD, true}, {NIM_MODIFY, true}, {NIM_DELETE, true}}));
@@ -360,10 +359,10 @@ TEST_F(SystemTray, TheRealMenuOpensAndReturnsWhenClosedWithoutAChoice) {
     if (message == NIM_ADD) added = data;
     return real_notify(message, data);
   };
-  std::string error;
-  auto icon = NotifyIcon::create(tray_config(), {.menu_chosen = [&](const std::string& id) { chosen.push_back(id); }},
-                                 shell, error);
-  ASSERT_TRUE(icon) << error;
+  auto created = NotifyIcon::create(tray_config(), {.menu_chosen = [&](const std::string& id) { chosen.push_back(id); }},
+                                 shell);
+  ASSERT_TRUE(created) << created.error();
+  auto icon = std::move(*created);
   menu_was_open = false;
   ::SetTimer(nullptr, 0, 300, close_open_menu);
   ::SendMessageW(icon->window(), added.uCallbackMessage, added.uID, WM_RBUTTONUP);

@@ -122,8 +122,7 @@ std::string engine_script() {
 }
 
 int answer_end_requests(const std::wstring& file) {
-  std::string error;
-  const auto listener = desktop::win32::EndRequestWindow::create([] { ::PostQuitMessage(0); }, error);
+  const auto listener = desktop::win32::EndRequestWindow::create([] { ::PostQuitMessage(0); });
   if (!listener || !write_atomically(file, "running")) return SETUP_ERROR;
   MSG message;
   while (::GetMessageW(&message, nullptr, 0, 0) > 0) ::DispatchMessageW(&message);

@@ -98,17 +98,18 @@ GVariant* int_array(const std::vector<int>& values) {
 
 }  // namespace
 
-std::unique_ptr<DbusMenu> DbusMenu::export_on(GDBusConnection* connection, std::vector<MenuEntry> entries,
-                                              std::function<void(const std::string&)> chosen, std::string& error) {
+Result<std::unique_ptr<DbusMenu>> DbusMenu::export_on(GDBusConnection* connection, std::vector<MenuEntry> entries,
+                                                      std::function<void(const std::string&)> chosen) {
   std::unique_ptr<DbusMenu> menu(new DbusMenu(std::move(entries), std::move(chosen)));
   DbusMenu* self = menu.get();
-  menu->object_ = ExportedObject::export_on(
+  auto object = ExportedObject::export_on(
       connection, MENU_PATH, MENU_XML,
       {.method = [self](const std::string& method, GVariant* parameters,
                         GDBusMethodInvocation* invocation) { self->on_method(method, parameters, invocation); },
-       .property = [](const std::string& name) { return property(name); }},
-      error);
-  return menu->object_ ? std::move(menu) : nullptr;
+       .property = [](const std::string& name) { return property(name); }});
+  if (!object) return object.error();
+  menu->object_ = std::move(*object);
+  return menu;
 }
 
 DbusMenu::DbusMenu(std::vector<MenuEntry> entries, std::function<void(const std::string&)> chosen)

@@ -12,6 +12,7 @@
 #include "desktop/gtk/tray/exported_object.h"
 #include "desktop/gtk/tray/menu_layout.h"
 #include "desktop/gtk/tray/object_paths.h"
+#include "desktop/status.h"
 
 namespace orvane::desktop::gtk::tray {
 
@@ -19,8 +20,8 @@ namespace orvane::desktop::gtk::tray {
 class DbusMenu {
  public:
   // Exports `entries` on `connection`; a "clicked" item's identifier reaches `chosen`.
-  static std::unique_ptr<DbusMenu> export_on(GDBusConnection* connection, std::vector<MenuEntry> entries,
-                                             std::function<void(const std::string&)> chosen, std::string& error);
+  static Result<std::unique_ptr<DbusMenu>> export_on(GDBusConnection* connection, std::vector<MenuEntry> entries,
+                                                     std::function<void(const std::string&)> chosen);
 
  private:
   DbusMenu(std::vector<MenuEntry> entries, std::function<void(const std::string&)> chosen);

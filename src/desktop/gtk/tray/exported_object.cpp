@@ -6,23 +6,17 @@
 
 namespace orvane::desktop::gtk::tray {
 
-std::unique_ptr<ExportedObject> ExportedObject::export_on(GDBusConnection* connection, const char* path,
-                                                          const char* introspection_xml, Handlers handlers,
-                                                          std::string& error) {
+Result<std::unique_ptr<ExportedObject>> ExportedObject::export_on(GDBusConnection* connection, const char* path,
+                                                                  const char* introspection_xml, Handlers handlers) {
   GError* raw_error = nullptr;
   GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(introspection_xml, &raw_error);
-  if (node == nullptr) {
-    error = std::string("cannot describe ") + path + ": " + message_of(GErrorPtr(raw_error));
-    return nullptr;
-  }
+  if (node == nullptr) return std::string("cannot describe ") + path + ": " + message_of(GErrorPtr(raw_error));
   std::unique_ptr<ExportedObject> object(new ExportedObject(connection, path, node, std::move(handlers)));
   static const GDBusInterfaceVTable vtable = {on_method_call, on_get_property, nullptr, {}};
   object->registration_ = g_dbus_connection_register_object(connection, path, node->interfaces[0], &vtable,
                                                             object.get(), nullptr, &raw_error);
-  if (object->registration_ == 0) {
-    error = std::string("cannot export ") + path + " on the session bus: " + message_of(GErrorPtr(raw_error));
-    return nullptr;
-  }
+  if (object->registration_ == 0)
+    return std::string("cannot export ") + path + " on the session bus: " + message_of(GErrorPtr(raw_error));
   return object;
 }
 

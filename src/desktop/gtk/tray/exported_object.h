@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "desktop/status.h"
+
 namespace orvane::desktop::gtk::tray {
 
 class ExportedObject {
@@ -20,10 +22,9 @@ class ExportedObject {
     std::function<GVariant*(const std::string& property)> property;
   };
 
-  // Exports the single interface of `introspection_xml` at `path`; null with `error` set on failure.
-  static std::unique_ptr<ExportedObject> export_on(GDBusConnection* connection, const char* path,
-                                                   const char* introspection_xml, Handlers handlers,
-                                                   std::string& error);
+  // Exports the single interface of `introspection_xml` at `path`; why it could not.
+  static Result<std::unique_ptr<ExportedObject>> export_on(GDBusConnection* connection, const char* path,
+                                                           const char* introspection_xml, Handlers handlers);
   ~ExportedObject();
   ExportedObject(const ExportedObject&) = delete;
   ExportedObject& operator=(const ExportedObject&) = delete;

@@ -33,12 +33,11 @@ std::vector<Icon> item_icons(const TrayConfig& config) {
 
 }  // namespace
 
-std::unique_ptr<NotifyIcon> NotifyIcon::create(const TrayConfig& config, const std::string& title, Handlers handlers,
-                                               std::string& error) {
-  error = tray::icon_problem(config.icon);
-  if (!error.empty()) return nullptr;
+Result<std::unique_ptr<NotifyIcon>> NotifyIcon::create(const TrayConfig& config, const std::string& title,
+                                                       Handlers handlers) {
+  if (std::string problem = tray::icon_problem(config.icon); !problem.empty()) return problem;
   std::unique_ptr<NotifyIcon> tray(new NotifyIcon(config, title, std::move(handlers)));
-  if (!tray->start(error)) return nullptr;
+  if (const Status started = tray->start(); !started.ok()) return started.error();
   return tray;
 }
 
@@ -61,9 +60,10 @@ NotifyIcon::NotifyIcon(const TrayConfig& config, std::string title, Handlers han
 // Members go in reverse order: the XEmbed icon and the watch first, the connection last.
 NotifyIcon::~NotifyIcon() = default;
 
-bool NotifyIcon::start(std::string& error) {
-  bus_ = tray::SessionBus::connect(error);
-  if (!bus_) return false;
+Status NotifyIcon::start() {
+  auto bus = tray::SessionBus::connect();
+  if (!bus) return Status::failure(bus.error());
+  bus_ = std::move(*bus);
   std::vector<Icon> icons = item_icons(config_);
   // GtkStatusIcon scales one picture to its own size: the largest scales best.
   if (!icons.empty()) config_.icon = icons.back();
@@ -74,18 +74,19 @@ bool NotifyIcon::start(std::string& error) {
                                   .icon_name = theme_icon_,
                                   .tooltip = config_.tooltip,
                                   .item_is_menu = config_.menu_on_left_click};
-  item_ = tray::SniItem::export_on(
-      bus_->connection, content, [this](const TrayEvent& e) { handlers_.pointer(e); }, error);
-  if (!item_) return false;
-  menu_ = tray::DbusMenu::export_on(
-      bus_->connection, config_.menu, [this](const std::string& id) { handlers_.menu_chosen(id); }, error);
-  if (!menu_) return false;
+  auto item = tray::SniItem::export_on(bus_->connection, content, [this](const TrayEvent& e) { handlers_.pointer(e); });
+  if (!item) return Status::failure(item.error());
+  item_ = std::move(*item);
+  auto menu = tray::DbusMenu::export_on(bus_->connection, config_.menu,
+                                        [this](const std::string& id) { handlers_.menu_chosen(id); });
+  if (!menu) return Status::failure(menu.error());
+  menu_ = std::move(*menu);
   // Owned only once the objects exist: hosts read them as soon as they see the name.
   const std::string bus_name = next_item_bus_name();
-  if (!bus_->own_name(bus_name, error)) return false;
+  if (const Status owned = bus_->own_name(bus_name); !owned.ok()) return owned;
   watcher_ = std::make_unique<tray::WatcherLink>(bus_->connection, bus_name,
                                                  [this](bool sni_shown) { on_host_answer(sni_shown); });
-  return true;
+  return Status::success();
 }
 
 void NotifyIcon::set_tooltip(const std::string& text) {

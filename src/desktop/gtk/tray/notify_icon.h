@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "desktop/status.h"
 #include "desktop/tray.h"
 
 namespace orvane::desktop::gtk {
@@ -38,8 +39,8 @@ class NotifyIcon {
   // when the icon's pixels do not fit its size, there is no session bus, or the
   // item's bus name cannot be owned; a session without any tray is no failure:
   // the icon appears once one starts.
-  static std::unique_ptr<NotifyIcon> create(const TrayConfig& config, const std::string& title, Handlers handlers,
-                                            std::string& error);
+  static Result<std::unique_ptr<NotifyIcon>> create(const TrayConfig& config, const std::string& title,
+                                                    Handlers handlers);
   ~NotifyIcon();  // takes the icon off every notification area; main thread only
   NotifyIcon(const NotifyIcon&) = delete;
   NotifyIcon& operator=(const NotifyIcon&) = delete;
@@ -59,7 +60,7 @@ class NotifyIcon {
 
  private:
   NotifyIcon(const TrayConfig& config, std::string title, Handlers handlers);
-  bool start(std::string& error);
+  Status start();
   void on_host_answer(bool sni_shown);
   void update_presence();
 

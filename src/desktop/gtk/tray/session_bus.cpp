@@ -11,21 +11,16 @@ constexpr int REQUEST_TIMEOUT_MS = 10'000;
 
 }  // namespace
 
-std::unique_ptr<SessionBus> SessionBus::connect(std::string& error) {
+Result<std::unique_ptr<SessionBus>> SessionBus::connect() {
   GError* raw_error = nullptr;
   gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &raw_error);
-  if (address == nullptr) {
-    error = "no D-Bus session bus for the tray icon: " + message_of(GErrorPtr(raw_error));
-    return nullptr;
-  }
+  if (address == nullptr) return "no D-Bus session bus for the tray icon: " + message_of(GErrorPtr(raw_error));
   const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
   GDBusConnection* connection = g_dbus_connection_new_for_address_sync(address, flags, nullptr, nullptr, &raw_error);
   g_free(address);
-  if (connection == nullptr) {
-    error = "cannot connect to the D-Bus session bus for the tray icon: " + message_of(GErrorPtr(raw_error));
-    return nullptr;
-  }
+  if (connection == nullptr)
+    return "cannot connect to the D-Bus session bus for the tray icon: " + message_of(GErrorPtr(raw_error));
   auto bus = std::make_unique<SessionBus>();
   bus->connection = connection;
   return bus;
@@ -40,21 +35,17 @@ SessionBus::~SessionBus() {
   g_object_unref(connection);
 }
 
-bool SessionBus::own_name(const std::string& name, std::string& error) const {
+Status SessionBus::own_name(const std::string& name) const {
   GError* raw_error = nullptr;
   GVariantPtr reply(g_dbus_connection_call_sync(
       connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
       g_variant_new("(su)", name.c_str(), NAME_FLAG_DO_NOT_QUEUE), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
       REQUEST_TIMEOUT_MS, nullptr, &raw_error));
-  if (!reply) {
-    error = "cannot own the bus name " + name + ": " + message_of(GErrorPtr(raw_error));
-    return false;
-  }
+  if (!reply) return Status::failure("cannot own the bus name " + name + ": " + message_of(GErrorPtr(raw_error)));
   guint32 answer = 0;
   g_variant_get(reply.get(), "(u)", &answer);
-  if (answer == NAME_REPLY_PRIMARY_OWNER) return true;
-  error = "cannot own the bus name " + name + ": another connection owns it";
-  return false;
+  if (answer == NAME_REPLY_PRIMARY_OWNER) return Status::success();
+  return Status::failure("cannot own the bus name " + name + ": another connection owns it");
 }
 
 }  // namespace orvane::desktop::gtk::tray

@@ -8,15 +8,17 @@
 #include <memory>
 #include <string>
 
+#include "desktop/status.h"
+
 namespace orvane::desktop::gtk::tray {
 
 struct SessionBus {
-  // Connects; null with `error` naming the cause when there is no session bus.
-  static std::unique_ptr<SessionBus> connect(std::string& error);
+  // Connects; the cause when there is no session bus.
+  static Result<std::unique_ptr<SessionBus>> connect();
   ~SessionBus();  // closing the connection releases its names
 
   // Makes this connection the primary owner of `name`, at once or not at all.
-  bool own_name(const std::string& name, std::string& error) const;
+  Status own_name(const std::string& name) const;
 
   GDBusConnection* connection = nullptr;
 };

@@ -43,17 +43,18 @@ GVariant* empty_pixmaps() { return g_variant_new_array(G_VARIANT_TYPE("(iiay)"),
 
 }  // namespace
 
-std::unique_ptr<SniItem> SniItem::export_on(GDBusConnection* connection, ItemContent content,
-                                            std::function<void(const TrayEvent&)> pointer, std::string& error) {
+Result<std::unique_ptr<SniItem>> SniItem::export_on(GDBusConnection* connection, ItemContent content,
+                                                    std::function<void(const TrayEvent&)> pointer) {
   std::unique_ptr<SniItem> item(new SniItem(std::move(content), std::move(pointer)));
   SniItem* self = item.get();
-  item->object_ = ExportedObject::export_on(
+  auto object = ExportedObject::export_on(
       connection, ITEM_PATH, ITEM_XML,
       {.method = [self](const std::string& method, GVariant*,
                         GDBusMethodInvocation* invocation) { self->on_method(method, invocation); },
-       .property = [self](const std::string& name) { return self->property(name); }},
-      error);
-  return item->object_ ? std::move(item) : nullptr;
+       .property = [self](const std::string& name) { return self->property(name); }});
+  if (!object) return object.error();
+  item->object_ = std::move(*object);
+  return item;
 }
 
 SniItem::SniItem(ItemContent content, std::function<void(const TrayEvent&)> pointer)

@@ -11,6 +11,7 @@
 
 #include "desktop/gtk/tray/exported_object.h"
 #include "desktop/gtk/tray/object_paths.h"
+#include "desktop/status.h"
 #include "desktop/tray.h"
 
 namespace orvane::desktop::gtk::tray {
@@ -29,8 +30,8 @@ struct ItemContent {
 class SniItem {
  public:
   // Exports the item on `connection`; Activate and SecondaryActivate reach `pointer`.
-  static std::unique_ptr<SniItem> export_on(GDBusConnection* connection, ItemContent content,
-                                            std::function<void(const TrayEvent&)> pointer, std::string& error);
+  static Result<std::unique_ptr<SniItem>> export_on(GDBusConnection* connection, ItemContent content,
+                                                    std::function<void(const TrayEvent&)> pointer);
 
   // Changes the ToolTip property and tells hosts with NewToolTip.
   void set_tooltip(const std::string& text);

@@ -84,25 +84,22 @@ NotifyIcon::NotifyIcon(const TrayConfig& config, Handlers handlers, TrayShell sh
       // Explorer broadcasts it when it starts again, with a notification area empty of our icon.
       taskbar_created_(::RegisterWindowMessageW(L"TaskbarCreated")) {}
 
-std::unique_ptr<NotifyIcon> NotifyIcon::create(const TrayConfig& config, Handlers handlers, TrayShell shell,
-                                               std::string& error) {
+Result<std::unique_ptr<NotifyIcon>> NotifyIcon::create(const TrayConfig& config, Handlers handlers, TrayShell shell) {
   std::unique_ptr<NotifyIcon> icon(new NotifyIcon(config, std::move(handlers), std::move(shell)));
-  icon->menu_ = PopupMenu::create(config.menu, error);
-  if (!icon->menu_) return nullptr;
+  auto menu = PopupMenu::create(config.menu);
+  if (!menu) return menu.error();
+  icon->menu_ = std::move(*menu);
   // Checked even where the program's own icon is drawn: a malformed image is a fault of the caller.
   HICON bitmap = icon_from_rgba(config.icon);
-  if (bitmap == nullptr) {
-    error = "the tray icon's image is empty or malformed";
-    return nullptr;
-  }
+  if (bitmap == nullptr) return std::string("the tray icon's image is empty or malformed");
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   register_window_class(TRAY_WINDOW_CLASS, procedure);
   // A hidden top-level window, not a message-only one: those miss the TaskbarCreated broadcast.
   ::CreateWindowExW(0, TRAY_WINDOW_CLASS, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, instance, icon.get());
   if (icon->window_ == nullptr) {
+    const DWORD code = ::GetLastError();
     ::DestroyIcon(bitmap);
-    error = "cannot create the tray icon's window, error " + std::to_string(::GetLastError());
-    return nullptr;
+    return "cannot create the tray icon's window, error " + std::to_string(code);
   }
   // The notification area draws small icons at its monitor's scale: the
   // program's icon resource at that size, where the program has one.
@@ -112,10 +109,7 @@ std::unique_ptr<NotifyIcon> NotifyIcon::create(const TrayConfig& config, Handler
   else
     ::DestroyIcon(bitmap);
   icon->describe(config.tooltip);
-  if (!icon->add()) {
-    error = "the notification area refused the icon \"" + config.id + "\"";
-    return nullptr;
-  }
+  if (!icon->add()) return "the notification area refused the icon \"" + config.id + "\"";
   return icon;
 }
 

@@ -46,10 +46,9 @@ class NotifyIcon {
     std::function<void(const TrayEvent& event)> pointer = {};
   };
 
-  // Puts the icon in the notification area. UI thread only; null and
-  // `error` set when the icon, its window or its menu cannot be made.
-  static std::unique_ptr<NotifyIcon> create(const TrayConfig& config, Handlers handlers, TrayShell shell,
-                                            std::string& error);
+  // Puts the icon in the notification area. UI thread only; why the icon,
+  // its window or its menu could not be made.
+  static Result<std::unique_ptr<NotifyIcon>> create(const TrayConfig& config, Handlers handlers, TrayShell shell);
   // Takes the icon out of the notification area, then destroys its window.
   ~NotifyIcon();
   NotifyIcon(const NotifyIcon&) = delete;

@@ -4,21 +4,18 @@
 
 namespace orvane::desktop::win32 {
 
-std::unique_ptr<PopupMenu> PopupMenu::create(const std::vector<MenuEntry>& entries, std::string& error) {
+Result<std::unique_ptr<PopupMenu>> PopupMenu::create(const std::vector<MenuEntry>& entries) {
   HMENU menu = ::CreatePopupMenu();
-  if (menu == nullptr) {
-    error = "cannot create the menu, error " + std::to_string(::GetLastError());
-    return nullptr;
-  }
+  if (menu == nullptr) return "cannot create the menu, error " + std::to_string(::GetLastError());
   std::vector<std::string> item_ids;
   for (const auto& entry : entries) {
     const bool added = entry.kind == MenuEntry::Kind::separator
                            ? ::AppendMenuW(menu, MF_SEPARATOR, 0, nullptr)
                            : ::AppendMenuW(menu, MF_STRING, item_ids.size() + 1, to_wide(entry.label).c_str());
     if (!added) {
-      error = "cannot add \"" + entry.label + "\" to the menu, error " + std::to_string(::GetLastError());
+      std::string error = "cannot add \"" + entry.label + "\" to the menu, error " + std::to_string(::GetLastError());
       ::DestroyMenu(menu);
-      return nullptr;
+      return error;
     }
     if (entry.kind == MenuEntry::Kind::item) item_ids.push_back(entry.id);
   }

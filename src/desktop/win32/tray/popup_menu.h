@@ -8,15 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "desktop/status.h"
 #include "desktop/tray.h"
 
 namespace orvane::desktop::win32 {
 
 class PopupMenu {
  public:
-  // Builds the menu: plain enabled text items and separators, in order.
-  // Null and `error` set when the system cannot make it.
-  static std::unique_ptr<PopupMenu> create(const std::vector<MenuEntry>& entries, std::string& error);
+  // Builds the menu: plain enabled text items and separators, in order; why
+  // the system could not make it.
+  static Result<std::unique_ptr<PopupMenu>> create(const std::vector<MenuEntry>& entries);
   ~PopupMenu();
   PopupMenu(const PopupMenu&) = delete;
   PopupMenu& operator=(const PopupMenu&) = delete;
