@@ -44,8 +44,14 @@ quitting leaves the Engine running.
 The package holds the Shell and the reference Engine, which runs on the
 system's Node.js.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Engine runs on the system's Node.js (Debian 12 has 18).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs (>= 18)")
+# The Engine runs on the system's Node.js (Debian 12 has 18). The interface is
+# Chinese, and a minimal system has no font with its characters: any one of
+# Debian's CJK fonts with Simplified Chinese will do, the one the Engine's page
+# asks for first.
+set(ORVANE_CJK_FONTS fonts-noto-cjk fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai
+  fonts-droid-fallback)
+list(JOIN ORVANE_CJK_FONTS " | " cjk_font)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs (>= 18), ${cjk_font}")
 # GdkPixbuf's SVG loader draws the tray icon at the sizes panels show; without
 # it the icon is the 16-pixel bitmap alone.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "librsvg2-common")

@@ -72,6 +72,16 @@ def package_paths(package):
     return [name[1:].rstrip("/") for name in names.splitlines() if name != "./"]
 
 
+def check_font_dependency(depends):
+    """One entry asks for a CJK font, from Debian's packages of them, the Noto one first."""
+    fonts = next((entry for entry in depends if "fonts-noto-cjk" in entry), "")
+    alternatives = [name.strip() for name in fonts.split("|")]
+    check(alternatives[:1] == ["fonts-noto-cjk"] and len(alternatives) > 1,
+          "it depends on a CJK font for the Chinese interface, with alternatives", depends)
+    unknown = [name for name in alternatives if run("apt-cache", "show", name).returncode != 0]
+    check(not unknown, "every font it names is a package apt knows", unknown)
+
+
 def check_package_file(package):
     fields = {name: run("dpkg-deb", "--field", package, name).stdout.strip()
               for name in ("Package", "Version", "Architecture", "Depends")}
@@ -80,6 +90,7 @@ def check_package_file(package):
           "the file is named orvane_<version>_amd64.deb", os.path.basename(package))
     depends = [entry.strip() for entry in fields["Depends"].split(",")]
     check("nodejs (>= 18)" in depends, "it depends on nodejs (>= 18), which runs the Engine", depends)
+    check_font_dependency(depends)
     check(any(entry.startswith("libwebkit2gtk-4.1-0") for entry in depends)
           and any(entry.startswith("libgtk-3-0") for entry in depends)
           and any(entry.startswith("libc6 ") for entry in depends),
@@ -123,6 +134,8 @@ def check_installed():
     check(os.path.realpath("/usr/bin/orvane") == INSTALL_DIR + "/orvane" and os.path.islink("/usr/bin/orvane"),
           "/usr/bin/orvane links to /usr/lib/orvane/orvane", os.path.realpath("/usr/bin/orvane"))
     check(shutil.which("node") is not None, "the system's node is on PATH for the Shell to find")
+    chinese = run("fc-list", ":lang=zh-cn", "family").stdout.strip()
+    check(chinese != "", "a font with Simplified Chinese is installed for the interface")
 
 
 # --- the installed Shell, headless --------------------------------------------------------------
