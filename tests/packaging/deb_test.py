@@ -23,6 +23,7 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
@@ -47,8 +48,10 @@ EXPECTED_FILES = [
     ENGINE_DIR + "/package.json", "/usr/share/applications/com.orvane.shell.desktop",
     "/usr/share/metainfo/com.orvane.shell.metainfo.xml", "/usr/share/man/man1/orvane.1.gz",
     "/usr/share/doc/orvane/copyright", "/usr/share/doc/orvane/changelog.gz",
-    *(f"/usr/share/icons/hicolor/{size}x{size}/apps/orvane.png" for size in (16, 32, 128, 256)),
+    "/usr/share/icons/hicolor/scalable/apps/orvane.svg",
 ]
+# The sizes panels, menus and docks draw the icon at.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 QUIT_LABEL = "退出（服务后台保留）"
 QUIT_LINE = "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)"
 REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)"
@@ -82,6 +85,30 @@ def check_font_dependency(depends):
     check(not unknown, "every font it names is a package apt knows", unknown)
 
 
+def png_size(path):
+    """(width, height) from a PNG's header; None when the file is no PNG."""
+    with open(path, "rb") as file:
+        header = file.read(24)
+    if header[:8] != b"\x89PNG\r\n\x1a\n" or header[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", header[16:24])
+
+
+def check_icons(unpacked):
+    """The theme icon at each size panels use, each picture really of its folder's size, and the SVG."""
+    hicolor = unpacked + "/usr/share/icons/hicolor"
+    found = {}
+    for folder in sorted(os.listdir(hicolor)):
+        icon = os.path.join(hicolor, folder, "apps", "orvane.png")
+        if os.path.exists(icon):
+            found[folder] = png_size(icon)
+    expected = {f"{size}x{size}": (size, size) for size in ICON_SIZES}
+    check(found == expected, f"it installs the theme icon at {', '.join(map(str, ICON_SIZES))} px, each of its "
+          "folder's size", found)
+    svg = hicolor + "/scalable/apps/orvane.svg"
+    check(os.path.exists(svg) and b"<svg" in open(svg, "rb").read(512), "and the scalable icon, an SVG")
+
+
 def check_package_file(package):
     fields = {name: run("dpkg-deb", "--field", package, name).stdout.strip()
               for name in ("Package", "Version", "Architecture", "Depends")}
@@ -103,6 +130,7 @@ def check_package_file(package):
     check(not leftovers, "it holds nothing a tried Engine update leaves", leftovers)
     with tempfile.TemporaryDirectory() as unpacked:
         run("dpkg-deb", "-x", package, unpacked)
+        check_icons(unpacked)
         for program in ("orvane", "orvane-keeper"):
             sections = run("readelf", "-S", "-W", unpacked + INSTALL_DIR + "/" + program).stdout
             check(".symtab" not in sections and ".debug_info" not in sections, f"{program} is stripped")
