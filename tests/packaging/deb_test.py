@@ -9,10 +9,12 @@ depends on, and runs the installed /usr/bin/orvane headless (a virtual screen,
 a session bus of its own with a StatusNotifierWatcher stand-in, and a network
 namespace of its own, so that port 9876 is private) until the installed Engine,
 which the Shell finds beside itself and runs with the system's node, has served
-its page to the window, through the installed keeper. It then quits the Shell
-through its tray menu as a panel does, starts it again, which reuses the running
-Engine and relaunches it when the Engine's page asks for a restart, quits it
-again, purges the package and checks that nothing it installed is left.
+its page to the window, through the installed keeper; asked to install an update
+as root, the installed Engine refuses and nothing under /usr changes. It then
+quits the Shell through its tray menu as a panel does, starts it again, which
+reuses the running Engine and relaunches it when the Engine's page asks for a
+restart, and quits it again, purges the package and checks that nothing it
+installed is left.
 
 The package database is the machine's, shared by every build on it: one run at
 a time (a lock), and an orvane package someone else installed is left alone.
@@ -28,6 +30,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -57,6 +60,7 @@ QUIT_LINE = "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)"
 REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)"
 RESTART_LINE = "[shell] exit 99 -> restart engine"
 SPAWNED_LINE = re.compile(r"^\[shell\] engine spawned pid=(\d+) node=(\S+) dir=(.+)$", re.MULTILINE)
+UPDATE_REFUSAL_REASON = "package-managed"
 WATCHER = "org.kde.StatusNotifierWatcher"
 APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"]
 APT_ENV = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
@@ -248,6 +252,44 @@ class InstalledShell:
         check(engine_health() is not None, "the Engine keeps running after the Shell quits")
 
 
+def files_under(top):
+    """Every entry under `top` with its kind, size and time of last change: any write shows."""
+    entries = {}
+    for folder, folders, files in os.walk(top):
+        for name in [".", *folders, *files]:
+            path = os.path.normpath(os.path.join(folder, name))
+            stat = os.lstat(path)
+            entries[path] = (stat.st_mode, stat.st_size, stat.st_mtime_ns)
+    return entries
+
+
+def post(path):
+    """POSTs to the Engine as its page does; (status, JSON body), or (None, error) without an answer."""
+    request = urllib.request.Request("http://127.0.0.1:9876" + path, method="POST")
+    try:
+        with urllib.request.urlopen(request, timeout=30) as reply:
+            return reply.status, json.loads(reply.read())
+    except urllib.error.HTTPError as refusal:
+        return refusal.code, json.loads(refusal.read())
+    except (OSError, ValueError) as error:
+        return None, error
+
+
+def attempt_update(shell):
+    """An update asked for as root, as the page's 安装更新 asks: refused, and nothing under /usr changes."""
+    before = files_under(INSTALL_DIR)
+    status, body = post("/api/update")
+    check(status == 403 and isinstance(body, dict) and body.get("refused") == UPDATE_REFUSAL_REASON,
+          "the installed Engine refuses to update itself in place, to root too", (status, body))
+    check(files_under(INSTALL_DIR) == before, f"and nothing under {INSTALL_DIR} changed (no lock, no staged copy)",
+          set(files_under(INSTALL_DIR).items()) ^ set(before.items()))
+    verify = run("dpkg", "--verify", "orvane")
+    check(verify.returncode == 0 and verify.stdout == "", "dpkg --verify finds the package's files as installed",
+          verify.stdout + verify.stderr)
+    check(engine_health() is not None and "[update]" not in shell.stderr_text(),
+          "the Engine keeps running, and the Shell had no update to carry out", shell.stderr_text())
+
+
 def first_run(scratch, env, requests):
     """The Shell starts the installed Engine through its keeper and shows its page; its pid."""
     shell = InstalledShell(scratch, env, 1)
@@ -266,6 +308,7 @@ def first_run(scratch, env, requests):
 
     check(wait_until(page_served, 60), "the Engine has served its page to the Shell's window",
           open(requests).read() if os.path.exists(requests) else "no request")
+    attempt_update(shell)
     shell.quit()
     return engine_pid
 
@@ -275,11 +318,8 @@ def second_run(scratch, env, engine_pid):
     shell = InstalledShell(scratch, env, 2)
     check(shell.wait_for_line(REUSE_LINE), "a second Shell reuses the running Engine", shell.stderr_text())
     shell.tray_item()
-    request = urllib.request.Request("http://127.0.0.1:9876/api/restart", method="POST")
-    try:
-        urllib.request.urlopen(request, timeout=5).read()
-    except OSError as error:
-        check(False, "the Engine takes the page's restart request", error)
+    status, answer = post("/api/restart")
+    check(status == 202, "the Engine takes the page's restart request", answer)
     check(shell.wait_for_line(RESTART_LINE), "the second Shell relaunches the Engine it reused on exit 99",
           shell.stderr_text())
     check(wait_until(lambda: (engine_health() or {}).get("pid") not in (None, engine_pid), 30),
