@@ -64,6 +64,8 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs (>= 18), ${cjk_font}")
 # GdkPixbuf's SVG loader draws the tray icon at the sizes panels show; without
 # it the icon is the 16-pixel bitmap alone.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "librsvg2-common")
+# Before its files go, the package ends the Engines that run from them.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${debian_dir}/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 

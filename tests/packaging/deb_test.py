@@ -13,8 +13,9 @@ its page to the window, through the installed keeper; asked to install an update
 as root, the installed Engine refuses and nothing under /usr changes. It then
 quits the Shell through its tray menu as a panel does, starts it again, which
 reuses the running Engine and relaunches it when the Engine's page asks for a
-restart, and quits it again, purges the package and checks that nothing it
-installed is left.
+restart, and quits it again, which leaves that Engine running. Purging the
+package then stops the Engines that run from its directory and spares those
+run from elsewhere, and nothing it installed is left.
 
 The package database is the machine's, shared by every build on it: one run at
 a time (a lock), and an orvane package someone else installed is left alone.
@@ -61,6 +62,8 @@ REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)"
 RESTART_LINE = "[shell] exit 99 -> restart engine"
 SPAWNED_LINE = re.compile(r"^\[shell\] engine spawned pid=(\d+) node=(\S+) dir=(.+)$", re.MULTILINE)
 UPDATE_REFUSAL_REASON = "package-managed"
+# Where the drive leaves the pid of the Engine it leaves running, for the purge to stop.
+LEFT_RUNNING = "engine-left-running.pid"
 WATCHER = "org.kde.StatusNotifierWatcher"
 APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"]
 APT_ENV = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
@@ -203,13 +206,20 @@ def engine_health():
         return None
 
 
+def parent_pid(pid):
+    """The pid of the parent of process `pid`; None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return int(stat.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def parent_program(pid):
     """The program file of the parent of process `pid`; None once it is gone."""
     try:
-        with open(f"/proc/{pid}/stat") as stat:
-            parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-        return os.readlink(f"/proc/{parent}/exe")
-    except (OSError, IndexError, ValueError):
+        return os.readlink(f"/proc/{parent_pid(pid)}/exe")
+    except OSError:
         return None
 
 
@@ -342,11 +352,13 @@ def drive_installed_shell(scratch):
             second_run(scratch, env, engine_pid)
     finally:
         health = engine_health() or {}
-        for pid in {engine_pid, health.get("pid")} - {None}:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        if not failures and health.get("pid") is not None:
+            # For the purge to stop, as it must stop an Engine a user left running.
+            with open(os.path.join(scratch, LEFT_RUNNING), "w") as file:
+                file.write(str(health["pid"]))
+        else:
+            for pid in {engine_pid, health.get("pid")} - {None}:
+                kill(pid)
         watcher.terminate()
         watcher.wait()
     finish()
@@ -359,6 +371,80 @@ def run_installed_shell(scratch):
              f"xvfb-run -a -s '-screen 0 1920x1080x24' {' '.join(me)} --drive {scratch}")
     completed = subprocess.run(["unshare", "-n", "sh", "-c", inner], timeout=300)
     check(completed.returncode == 0, "the installed Shell ran and quit as a user has it do (see above)")
+
+
+# --- removing the package while Engines run -------------------------------------------------
+
+def kill(pid):
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def alive(pid):
+    """Whether process `pid` runs (a zombie no longer does)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+class Started:
+    """A process of this test, its output in a file, until it says `ready` (None: at once)."""
+
+    def __init__(self, scratch, what, command, cwd, ready):
+        self.what = what
+        self.output = os.path.join(scratch, f"started-{len(os.listdir(scratch))}.txt")
+        with open(self.output, "w") as output:
+            self.process = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=output,
+                                            stderr=subprocess.STDOUT)
+        said = wait_until(lambda: ready is None or ready in open(self.output).read(), 30)
+        check(said and self.process.poll() is None, f"started: {what}", open(self.output).read())
+
+    def running(self):
+        return self.process.poll() is None
+
+
+def start_bystanders(scratch):
+    """Engines and another program that the purge must stop or spare: [(started, stopped by the purge)]."""
+    elsewhere = os.path.join(scratch, "engine-elsewhere")
+    shutil.copytree(ENGINE_DIR, elsewhere)
+    # Each Engine in a network namespace of its own, so that each has port 9876.
+    engine = ["unshare", "-n", "node"]
+    listening = "listening on http://127.0.0.1:9876/"
+    cases = [
+        ("an Engine started by hand with the package's script from elsewhere",
+         [*engine, ENGINE_DIR + "/orvane-engine.mjs"], scratch, listening, True),
+        ("an Engine run from a copy elsewhere", [*engine, "orvane-engine.mjs"], elsewhere, listening, False),
+        ("another program on the package's Engine script", ["tail", "-f", "orvane-engine.mjs"], ENGINE_DIR, None,
+         False),
+    ]
+    return [(Started(scratch, what, command, cwd, ready), stopped) for what, command, cwd, ready, stopped in cases]
+
+
+def purge_with_engines_running(scratch):
+    """Removing the package stops the Engines that run from its directory, and only those."""
+    with open(os.path.join(scratch, LEFT_RUNNING)) as file:
+        left_running = int(file.read())
+    keeper = parent_pid(left_running)
+    bystanders = start_bystanders(scratch)
+    try:
+        purge()
+        check(wait_until(lambda: not alive(left_running), 10),
+              "removing the package stopped the Engine the installed Shell left running")
+        check(keeper is not None and wait_until(lambda: not alive(keeper), 10), "and its keeper ended by itself")
+        for started, stopped in bystanders:
+            if stopped:
+                check(wait_until(lambda: not started.running(), 10), f"it stopped {started.what}")
+            else:
+                check(started.running(), f"it spared {started.what}")
+    finally:
+        kill(left_running)
+        for started, _ in bystanders:
+            started.process.kill()
+            started.process.wait()
 
 
 # --- the whole test -------------------------------------------------------------------------------
@@ -385,6 +471,8 @@ def main():
             if not failures:
                 check_installed()
                 run_installed_shell(scratch)
+            if not failures:
+                purge_with_engines_running(scratch)
         finally:
             if installed():
                 purge()
