@@ -24,6 +24,15 @@ orvane_expect_version(${PROJECT_SOURCE_DIR}/resources/linux/orvane.1 "^\\.TH ORV
 orvane_gzip(${debian_dir}/changelog ${generated}/changelog.gz)
 install(FILES ${debian_dir}/copyright ${generated}/changelog.gz DESTINATION share/doc/orvane)
 
+# The mark of an Engine the package manager owns (resources/engine/apply-update.mjs
+# reads it): in the package alone, so that an Engine that `cmake --install` puts
+# into a prefix of the user's still updates itself.
+install(FILES ${debian_dir}/package-managed DESTINATION ${ORVANE_INSTALL_DIR}/resources/engine
+  RENAME .package-managed COMPONENT package_mark EXCLUDE_FROM_ALL)
+set(CPACK_INSTALL_CMAKE_PROJECTS
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};ALL;/"
+  "${CMAKE_BINARY_DIR};${PROJECT_NAME};package_mark;/")
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -42,13 +51,21 @@ icon shows the window, starts, stops or restarts the service, and quits;
 quitting leaves the Engine running.
 .
 The package holds the Shell and the reference Engine, which runs on the
-system's Node.js.")
+system's Node.js and is updated with the package.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# The Engine runs on the system's Node.js (Debian 12 has 18).
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs (>= 18)")
+# The Engine runs on the system's Node.js (Debian 12 has 18). The interface is
+# Chinese, and a minimal system has no font with its characters: any one of
+# Debian's CJK fonts with Simplified Chinese will do, the one the Engine's page
+# asks for first.
+set(ORVANE_CJK_FONTS fonts-noto-cjk fonts-wqy-microhei fonts-wqy-zenhei fonts-arphic-uming fonts-arphic-ukai
+  fonts-droid-fallback)
+list(JOIN ORVANE_CJK_FONTS " | " cjk_font)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "nodejs (>= 18), ${cjk_font}")
 # GdkPixbuf's SVG loader draws the tray icon at the sizes panels show; without
 # it the icon is the 16-pixel bitmap alone.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "librsvg2-common")
+# Before its files go, the package ends the Engines that run from them.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${debian_dir}/prerm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)
 

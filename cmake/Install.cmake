@@ -39,10 +39,13 @@ set(command_link "${generated}/orvane")
 file(CREATE_LINK "../${ORVANE_INSTALL_DIR}/orvane" "${command_link}" SYMBOLIC)
 install(FILES "${command_link}" DESTINATION bin)
 
-foreach(size IN ITEMS 16 32 128 256)
+# Panels and menus look the icon up by name at the size they draw it, and scale
+# the nearest one they find: every size they use, and the SVG for the rest.
+foreach(size IN ITEMS 16 22 24 32 48 64 128 256)
   install(FILES resources/icons/orvane-${size}.png
     DESTINATION share/icons/hicolor/${size}x${size}/apps RENAME orvane.png)
 endforeach()
+install(FILES resources/icons/orvane.svg DESTINATION share/icons/hicolor/scalable/apps)
 
 # Named after the application identifier, which is also the program's class
 # and application id: desktops match windows to their entry by it.

@@ -12,6 +12,9 @@
 //   .update.lock           one run of this script (or of the Engine's stager) at a time: --apply takes
 //                          it before its first change and holds it to its end; --commit and --rollback
 //                          wait for it, then act on what they find. It stays once made.
+//   .package-managed       put here by a system package that installed this Engine: its files are the
+//                          package manager's, so nothing here changes them, not even run as root. --apply
+//                          refuses; --commit and --rollback find nothing to do, or refuse a marker.
 // Every change is a rename inside this directory, or a flushed write under a scratch name followed
 // by a rename, each flushed to disk before the next; a crash leaves a state that --rollback reads
 // from the directory alone.
@@ -32,6 +35,7 @@ export const STAGED = '.staged';
 export const MANIFEST = '.complete.json';
 export const MARKER = '.update-pending.json';
 export const LOCK = '.update.lock';
+export const PACKAGE_MANAGED = '.package-managed';
 const PREVIOUS = '.previous';
 const PREVIOUS_COMPLETE = '.complete';
 // Leftovers of an interrupted step; deleting them is always safe.
@@ -521,6 +525,24 @@ const commands = new Map([
   ['--rollback', { run: rollback, waitMs: LOCK_WAIT_MS }],
 ]);
 
+/** Whether a system package installed the Engine in dir (and so updates it). */
+export function isPackageManaged(dir) {
+  return entryAt(join(dir, PACKAGE_MANAGED)) !== undefined;
+}
+
+/**
+ * In a package-managed directory, before any lock file is made: what a command that has nothing to do
+ * says, or a refusal; nothing elsewhere, where the command runs as usual.
+ */
+function packageManagedOutcome(dir, argument) {
+  if (!isPackageManaged(dir)) return undefined;
+  if (argument === '--apply' || entryAt(join(dir, MARKER))) {
+    refuse(`this Engine is installed by the system's package manager (${PACKAGE_MANAGED}) `
+      + 'and updates with its package, never in place');
+  }
+  return argument === '--commit' ? 'nothing to commit' : 'nothing to roll back';
+}
+
 /** Holds the update lock for the rest of this run, or refuses when another run keeps it. */
 function lockForRun(argument, waitMs) {
   const onWait = () => console.error(`apply-update ${argument}: waiting for another run of the update script to end`);
@@ -536,6 +558,11 @@ function main(args) {
     return 2;
   }
   try {
+    const outcome = packageManagedOutcome(ENGINE_DIR, args[0]);
+    if (outcome !== undefined) {
+      console.log(`apply-update: ${outcome}`);
+      return 0;
+    }
     lockForRun(args[0], command.waitMs); // the system lets it go when this process ends
     testHooks();
     console.log(`apply-update: ${command.run(ENGINE_DIR)}`);

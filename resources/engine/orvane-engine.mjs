@@ -16,7 +16,7 @@ const MAX_BODY_BYTES = 4 * 1024;
 // so only these exact values may read or change anything.
 const OWN_HOSTS = new Set([`127.0.0.1:${PORT}`, `localhost:${PORT}`]);
 // How the stager's refusals are answered; anything else is a failure of ours.
-const STAGING_REFUSALS = { pending: 409, 'read-only': 403 };
+const STAGING_REFUSALS = { pending: 409, 'read-only': 403, 'package-managed': 403 };
 
 const version = readOwnFile('package.json', readVersion);
 const startedAt = Date.now();
@@ -120,7 +120,8 @@ async function installUpdate(req, res) {
   if (staged.next_version === undefined) {
     updateAccepted = false;
     const status = STAGING_REFUSALS[staged.refused] ?? 500;
-    return sendJson(res, status, { error: `cannot stage the update: ${staged.error}` });
+    // The reason goes along, for the page to explain it in the user's words.
+    return sendJson(res, status, { error: `cannot stage the update: ${staged.error}`, refused: staged.refused });
   }
   // Also when the client has gone meanwhile: the staged version waits for the Shell either way.
   if (req.socket.destroyed) return shutdown(EXIT_UPDATE);

@@ -6,7 +6,8 @@ import { closeSync, lstatSync, mkdirSync, readFileSync, readdirSync } from 'node
 import { basename, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 import {
-  MARKER, RESERVED, STAGED, copyFileDurably, lockUpdates, removeTree, syncDir, writeFileDurably, writeManifest,
+  MARKER, PACKAGE_MANAGED, RESERVED, STAGED, copyFileDurably, isPackageManaged, lockUpdates, removeTree, syncDir,
+  writeFileDurably, writeManifest,
 } from './apply-update.mjs';
 
 /** Thrown while an earlier update still waits for its commit or rollback, or is being carried out. */
@@ -15,10 +16,18 @@ export class UpdatePendingError extends Error {}
 /** Thrown when the Engine directory is not ours to change, as in an installation for the whole system. */
 export class ReadOnlyEngineError extends Error {}
 
+/** Thrown when a system package installed the Engine: only the package manager changes its files, for anyone. */
+export class PackageManagedEngineError extends Error {}
+
 const NOT_WRITABLE = ['EACCES', 'EPERM', 'EROFS'];
 
 /** Stages a copy of the version in engineDir with the next patch number; returns that number. */
 export function stageUpdate(engineDir) {
+  // Before the lock, whose file would be a first change.
+  if (isPackageManaged(engineDir)) {
+    throw new PackageManagedEngineError(
+      `the Engine is installed by the system's package manager (${PACKAGE_MANAGED}): it updates with its package`);
+  }
   const lock = lockStaging(engineDir);
   try {
     if (lstatSync(join(engineDir, MARKER), { throwIfNoEntry: false })) {
@@ -85,6 +94,7 @@ function stagingReport(engineDir) {
     const message = String(error?.message ?? error).replace(/\s+/g, ' ');
     if (error instanceof UpdatePendingError) return { refused: 'pending', error: message };
     if (error instanceof ReadOnlyEngineError) return { refused: 'read-only', error: message };
+    if (error instanceof PackageManagedEngineError) return { refused: 'package-managed', error: message };
     return { refused: 'failed', error: message };
   }
 }

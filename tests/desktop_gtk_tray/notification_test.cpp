@@ -2,6 +2,10 @@
 // notification service: what the service receives, and a session without one.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <string>
+#include <vector>
+
 #include "desktop_gtk_tray/tray_fixture.h"
 #include "support/notification_daemon.h"
 
@@ -25,6 +29,44 @@ TEST_F(TrayNotificationTest, TheServiceReceivesTheTextUnderTheApplicationsName) 
   EXPECT_EQ(received[0].expire_timeout, -1) << "the service's own display time";
   // The program name, which for the Shell is its identifier and .desktop file.
   EXPECT_EQ(received[0].desktop_entry, "orvane_tray_test_host");
+}
+
+// The picture travels with the notification, for services that look no icon
+// name up: the largest the tray has, drawn from the SVG where there is one.
+TEST_F(TrayNotificationTest, TheIconsPictureTravelsWithTheNotification) {
+  NotificationDaemon daemon;
+  ASSERT_TRUE(daemon.start());
+  struct Case {
+    std::vector<std::string> arguments;
+    int size;
+  };
+  for (const Case& c : {Case{{}, 16}, Case{{"--scalable", ORVANE_SOURCE_DIR "/resources/icons/orvane.svg"}, 64}}) {
+    const auto before = daemon.received().size();
+    ASSERT_TRUE(start_host(c.arguments)) << transcript();
+    ASSERT_TRUE(host_command("notify 标题|正文", "notified"));
+    const auto received = daemon.wait_for(before + 1);
+    ASSERT_EQ(received.size(), before + 1) << transcript();
+    const auto& image = received.back().image;
+    ASSERT_TRUE(image.has_value()) << "no image-data hint at size " << c.size;
+    EXPECT_EQ(image->width, c.size);
+    EXPECT_EQ(image->height, c.size);
+    EXPECT_EQ(image->rowstride, c.size * 4);
+    EXPECT_TRUE(image->has_alpha);
+    EXPECT_EQ(image->bits_per_sample, 8);
+    EXPECT_EQ(image->channels, 4);
+    ASSERT_EQ(image->data.size(), static_cast<std::size_t>(c.size * c.size * 4));
+    if (c.size == 16) {
+      // The host's pixel (x, y) is RGBA (x, y, 0xAB, 0xCD), as it is: no byte order of the tray's.
+      const std::size_t offset = (9 * 16 + 5) * 4;
+      EXPECT_EQ(std::vector<std::uint8_t>(image->data.begin() + offset, image->data.begin() + offset + 4),
+                (std::vector<std::uint8_t>{5, 9, 0xAB, 0xCD}));
+    } else {
+      const std::size_t middle = (static_cast<std::size_t>(c.size / 2) * c.size + c.size / 2) * 4;
+      EXPECT_EQ(image->data[3], 0) << "the picture's corner is clear";
+      EXPECT_EQ(image->data[middle + 3], 0xFF) << "its middle is opaque";
+    }
+    host_.reset();
+  }
 }
 
 // Without a service the call fails on the bus, later and out of the way: the

@@ -6,6 +6,7 @@
 
 #include "desktop_gtk_tray/tray_fixture.h"
 #include "support/temp_dir.h"
+#include "support/wait.h"
 
 namespace orvane::test {
 namespace {
@@ -37,6 +38,33 @@ TEST_F(SniItemTest, RegistersWhenAWatcherAppearsAndAgainWhenItReturns) {
   ASSERT_TRUE(watcher_.start());
   EXPECT_EQ(watcher_.wait_for_registrations(1), std::vector<std::string>{item_name()});
   EXPECT_TRUE(host_->wait_for_line("presence sni", 2));
+}
+
+// A watcher that owns its name before it exports its object refuses the first
+// registration: the item registers again once the watcher tells of a host, or
+// by itself soon after the refusal when the watcher tells nothing.
+TEST_F(SniItemTest, AWatcherThatRefusesTheFirstRegistrationGetsAnother) {
+  struct Case {
+    const char* name;
+    bool host;
+  };
+  for (const Case& c : {Case{"exported, then telling of its host", true}, Case{"exported without a word", false}}) {
+    ASSERT_TRUE(start_host()) << c.name;
+    ASSERT_TRUE(watcher_.start(c.host, false)) << c.name;
+    ASSERT_EQ(watcher_.wait_for_registrations(1), std::vector<std::string>{item_name()}) << c.name << "\n"
+                                                                                         << transcript();
+    EXPECT_TRUE(watcher_.registered_items().empty()) << c.name << ": the refusal was no registration";
+    ASSERT_TRUE(watcher_.export_object()) << c.name;
+    EXPECT_TRUE(wait_until([&] { return watcher_.registered_items() == std::vector<std::string>{item_name()}; }))
+        << c.name << "\n"
+        << transcript();
+    if (!c.host) {
+      ASSERT_TRUE(watcher_.set_host(true)) << c.name;
+    }
+    EXPECT_TRUE(host_->wait_for_line("presence sni")) << c.name << "\n" << transcript();
+    host_.reset();
+    ASSERT_TRUE(watcher_.stop()) << c.name;
+  }
 }
 
 TEST_F(SniItemTest, WatcherWithoutHostLeavesTheItemUnshown) {

@@ -15,7 +15,7 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 import {
-  LOCK, MANIFEST, MANIFEST_MAX_BYTES, MARKER, RESERVED, STAGED, lockUpdates, writeManifest,
+  LOCK, MANIFEST, MANIFEST_MAX_BYTES, MARKER, PACKAGE_MANAGED, RESERVED, STAGED, lockUpdates, writeManifest,
 } from '../../resources/engine/apply-update.mjs';
 import { UpdatePendingError, stageUpdate } from '../../resources/engine/stage-update.mjs';
 import {
@@ -326,6 +326,42 @@ describe('a swap without crashes', () => {
       assert.equal(run.code, 2);
       assert.equal(run.stderr, USAGE);
       assert.deepEqual(snapshot(dir), before);
+    });
+  }
+});
+
+/** Every entry under dir, the update lock included: a run that must write nothing may not even make that. */
+function everything(dir) {
+  return { tree: snapshot(dir), lock: existsSync(join(dir, LOCK)) };
+}
+
+/** Marks dir as a system package leaves the Engine it installs. */
+function markPackageManaged(dir) {
+  writeFileSync(join(dir, PACKAGE_MANAGED), 'installed by a system package\n');
+  return dir;
+}
+
+// Root may write there, and a system package's files are still not for anyone to change.
+describe('a package-managed Engine directory', () => {
+  const runs = [
+    { command: '--apply', code: 1, stderr: /installed by the system's package manager \(\.package-managed\)/ },
+    { command: '--commit', code: 0, stdout: 'apply-update: nothing to commit\n' },
+    { command: '--rollback', code: 0, stdout: 'apply-update: nothing to roll back\n' },
+    { command: '--commit', left: true, code: 1, stderr: /updates with its package, never in place/ },
+    { command: '--rollback', left: true, code: 1, stderr: /updates with its package, never in place/ },
+  ];
+  for (const { command, left, code, stdout, stderr } of runs) {
+    test(`${command}${left ? ' beside a marker left there' : ''}: exit ${code} and nothing written, no lock file`, async () => {
+      // A sealed update is staged, so that only the package's mark holds the swap back.
+      const dir = markPackageManaged(copyOf());
+      rmSync(join(dir, LOCK), { force: true });
+      if (left) writeFileSync(join(dir, MARKER), '{"state":"applied"}');
+      const before = everything(dir);
+      const run = await runScript(dir, [command]);
+      assert.equal(run.code, code, run.stderr);
+      if (stdout !== undefined) assert.equal(run.stdout, stdout);
+      if (stderr !== undefined) assert.match(run.stderr, stderr);
+      assert.deepEqual(everything(dir), before);
     });
   }
 });
@@ -733,6 +769,23 @@ describe('the Engine\'s install update action', () => {
     assert.equal(JSON.parse(reply.body).error,
       'cannot stage the update: the Engine directory is not writable: updates come from the system\'s package manager');
     assert.deepEqual(readdirSync(dir).filter((name) => RESERVED.has(name)), []);
+    assert.equal((await request({ path: '/health' })).status, 200);
+    assert.equal(engine.child.exitCode, null);
+  });
+
+  test('a package-managed Engine directory, writable as it is to root: refused with its reason, nothing written', async (t) => {
+    const dir = markPackageManaged(copyReferenceEngine());
+    const before = everything(dir);
+    const engine = await startHealthyEngine(t, dir);
+    const reply = await request({
+      method: 'POST', path: '/api/update', headers: { Host: OWN_HOST }, deadlineMs: STAGING_DEADLINE_MS,
+    });
+    assert.equal(reply.status, 403);
+    assert.deepEqual(JSON.parse(reply.body), {
+      error: 'cannot stage the update: the Engine is installed by the system\'s package manager (.package-managed): it updates with its package',
+      refused: 'package-managed',
+    });
+    assert.deepEqual(everything(dir), before);
     assert.equal((await request({ path: '/health' })).status, 200);
     assert.equal(engine.child.exitCode, null);
   });

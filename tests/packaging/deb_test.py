@@ -9,10 +9,13 @@ depends on, and runs the installed /usr/bin/orvane headless (a virtual screen,
 a session bus of its own with a StatusNotifierWatcher stand-in, and a network
 namespace of its own, so that port 9876 is private) until the installed Engine,
 which the Shell finds beside itself and runs with the system's node, has served
-its page to the window, through the installed keeper. It then quits the Shell
-through its tray menu as a panel does, starts it again, which reuses the running
-Engine and relaunches it when the Engine's page asks for a restart, quits it
-again, purges the package and checks that nothing it installed is left.
+its page to the window, through the installed keeper; asked to install an update
+as root, the installed Engine refuses and nothing under /usr changes. It then
+quits the Shell through its tray menu as a panel does, starts it again, which
+reuses the running Engine and relaunches it when the Engine's page asks for a
+restart, and quits it again, which leaves that Engine running. Purging the
+package then stops the Engines that run from its directory and spares those
+run from elsewhere, and nothing it installed is left.
 
 The package database is the machine's, shared by every build on it: one run at
 a time (a lock), and an orvane package someone else installed is left alone.
@@ -23,10 +26,12 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
 import time
+import urllib.error
 import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -47,13 +52,18 @@ EXPECTED_FILES = [
     ENGINE_DIR + "/package.json", "/usr/share/applications/com.orvane.shell.desktop",
     "/usr/share/metainfo/com.orvane.shell.metainfo.xml", "/usr/share/man/man1/orvane.1.gz",
     "/usr/share/doc/orvane/copyright", "/usr/share/doc/orvane/changelog.gz",
-    *(f"/usr/share/icons/hicolor/{size}x{size}/apps/orvane.png" for size in (16, 32, 128, 256)),
+    "/usr/share/icons/hicolor/scalable/apps/orvane.svg",
 ]
+# The sizes panels, menus and docks draw the icon at.
+ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 QUIT_LABEL = "退出（服务后台保留）"
 QUIT_LINE = "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)"
 REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)"
 RESTART_LINE = "[shell] exit 99 -> restart engine"
 SPAWNED_LINE = re.compile(r"^\[shell\] engine spawned pid=(\d+) node=(\S+) dir=(.+)$", re.MULTILINE)
+UPDATE_REFUSAL_REASON = "package-managed"
+# Where the drive leaves the pid of the Engine it leaves running, for the purge to stop.
+LEFT_RUNNING = "engine-left-running.pid"
 WATCHER = "org.kde.StatusNotifierWatcher"
 APT = ["apt-get", "-y", "-q", "-o", "DPkg::Lock::Timeout=300"]
 APT_ENV = {**os.environ, "DEBIAN_FRONTEND": "noninteractive"}
@@ -72,6 +82,40 @@ def package_paths(package):
     return [name[1:].rstrip("/") for name in names.splitlines() if name != "./"]
 
 
+def check_font_dependency(depends):
+    """One entry asks for a CJK font, from Debian's packages of them, the Noto one first."""
+    fonts = next((entry for entry in depends if "fonts-noto-cjk" in entry), "")
+    alternatives = [name.strip() for name in fonts.split("|")]
+    check(alternatives[:1] == ["fonts-noto-cjk"] and len(alternatives) > 1,
+          "it depends on a CJK font for the Chinese interface, with alternatives", depends)
+    unknown = [name for name in alternatives if run("apt-cache", "show", name).returncode != 0]
+    check(not unknown, "every font it names is a package apt knows", unknown)
+
+
+def png_size(path):
+    """(width, height) from a PNG's header; None when the file is no PNG."""
+    with open(path, "rb") as file:
+        header = file.read(24)
+    if header[:8] != b"\x89PNG\r\n\x1a\n" or header[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", header[16:24])
+
+
+def check_icons(unpacked):
+    """The theme icon at each size panels use, each picture really of its folder's size, and the SVG."""
+    hicolor = unpacked + "/usr/share/icons/hicolor"
+    found = {}
+    for folder in sorted(os.listdir(hicolor)):
+        icon = os.path.join(hicolor, folder, "apps", "orvane.png")
+        if os.path.exists(icon):
+            found[folder] = png_size(icon)
+    expected = {f"{size}x{size}": (size, size) for size in ICON_SIZES}
+    check(found == expected, f"it installs the theme icon at {', '.join(map(str, ICON_SIZES))} px, each of its "
+          "folder's size", found)
+    svg = hicolor + "/scalable/apps/orvane.svg"
+    check(os.path.exists(svg) and b"<svg" in open(svg, "rb").read(512), "and the scalable icon, an SVG")
+
+
 def check_package_file(package):
     fields = {name: run("dpkg-deb", "--field", package, name).stdout.strip()
               for name in ("Package", "Version", "Architecture", "Depends")}
@@ -80,6 +124,7 @@ def check_package_file(package):
           "the file is named orvane_<version>_amd64.deb", os.path.basename(package))
     depends = [entry.strip() for entry in fields["Depends"].split(",")]
     check("nodejs (>= 18)" in depends, "it depends on nodejs (>= 18), which runs the Engine", depends)
+    check_font_dependency(depends)
     check(any(entry.startswith("libwebkit2gtk-4.1-0") for entry in depends)
           and any(entry.startswith("libgtk-3-0") for entry in depends)
           and any(entry.startswith("libc6 ") for entry in depends),
@@ -92,6 +137,7 @@ def check_package_file(package):
     check(not leftovers, "it holds nothing a tried Engine update leaves", leftovers)
     with tempfile.TemporaryDirectory() as unpacked:
         run("dpkg-deb", "-x", package, unpacked)
+        check_icons(unpacked)
         for program in ("orvane", "orvane-keeper"):
             sections = run("readelf", "-S", "-W", unpacked + INSTALL_DIR + "/" + program).stdout
             check(".symtab" not in sections and ".debug_info" not in sections, f"{program} is stripped")
@@ -123,6 +169,8 @@ def check_installed():
     check(os.path.realpath("/usr/bin/orvane") == INSTALL_DIR + "/orvane" and os.path.islink("/usr/bin/orvane"),
           "/usr/bin/orvane links to /usr/lib/orvane/orvane", os.path.realpath("/usr/bin/orvane"))
     check(shutil.which("node") is not None, "the system's node is on PATH for the Shell to find")
+    chinese = run("fc-list", ":lang=zh-cn", "family").stdout.strip()
+    check(chinese != "", "a font with Simplified Chinese is installed for the interface")
 
 
 # --- the installed Shell, headless --------------------------------------------------------------
@@ -158,13 +206,20 @@ def engine_health():
         return None
 
 
+def parent_pid(pid):
+    """The pid of the parent of process `pid`; None once it is gone."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return int(stat.read().rsplit(")", 1)[1].split()[1])
+    except (OSError, IndexError, ValueError):
+        return None
+
+
 def parent_program(pid):
     """The program file of the parent of process `pid`; None once it is gone."""
     try:
-        with open(f"/proc/{pid}/stat") as stat:
-            parent = int(stat.read().rsplit(")", 1)[1].split()[1])
-        return os.readlink(f"/proc/{parent}/exe")
-    except (OSError, IndexError, ValueError):
+        return os.readlink(f"/proc/{parent_pid(pid)}/exe")
+    except OSError:
         return None
 
 
@@ -213,6 +268,44 @@ class InstalledShell:
         check(engine_health() is not None, "the Engine keeps running after the Shell quits")
 
 
+def files_under(top):
+    """Every entry under `top` with its kind, size and time of last change: any write shows."""
+    entries = {}
+    for folder, folders, files in os.walk(top):
+        for name in [".", *folders, *files]:
+            path = os.path.normpath(os.path.join(folder, name))
+            stat = os.lstat(path)
+            entries[path] = (stat.st_mode, stat.st_size, stat.st_mtime_ns)
+    return entries
+
+
+def post(path):
+    """POSTs to the Engine as its page does; (status, JSON body), or (None, error) without an answer."""
+    request = urllib.request.Request("http://127.0.0.1:9876" + path, method="POST")
+    try:
+        with urllib.request.urlopen(request, timeout=30) as reply:
+            return reply.status, json.loads(reply.read())
+    except urllib.error.HTTPError as refusal:
+        return refusal.code, json.loads(refusal.read())
+    except (OSError, ValueError) as error:
+        return None, error
+
+
+def attempt_update(shell):
+    """An update asked for as root, as the page's 安装更新 asks: refused, and nothing under /usr changes."""
+    before = files_under(INSTALL_DIR)
+    status, body = post("/api/update")
+    check(status == 403 and isinstance(body, dict) and body.get("refused") == UPDATE_REFUSAL_REASON,
+          "the installed Engine refuses to update itself in place, to root too", (status, body))
+    check(files_under(INSTALL_DIR) == before, f"and nothing under {INSTALL_DIR} changed (no lock, no staged copy)",
+          set(files_under(INSTALL_DIR).items()) ^ set(before.items()))
+    verify = run("dpkg", "--verify", "orvane")
+    check(verify.returncode == 0 and verify.stdout == "", "dpkg --verify finds the package's files as installed",
+          verify.stdout + verify.stderr)
+    check(engine_health() is not None and "[update]" not in shell.stderr_text(),
+          "the Engine keeps running, and the Shell had no update to carry out", shell.stderr_text())
+
+
 def first_run(scratch, env, requests):
     """The Shell starts the installed Engine through its keeper and shows its page; its pid."""
     shell = InstalledShell(scratch, env, 1)
@@ -231,6 +324,7 @@ def first_run(scratch, env, requests):
 
     check(wait_until(page_served, 60), "the Engine has served its page to the Shell's window",
           open(requests).read() if os.path.exists(requests) else "no request")
+    attempt_update(shell)
     shell.quit()
     return engine_pid
 
@@ -240,11 +334,8 @@ def second_run(scratch, env, engine_pid):
     shell = InstalledShell(scratch, env, 2)
     check(shell.wait_for_line(REUSE_LINE), "a second Shell reuses the running Engine", shell.stderr_text())
     shell.tray_item()
-    request = urllib.request.Request("http://127.0.0.1:9876/api/restart", method="POST")
-    try:
-        urllib.request.urlopen(request, timeout=5).read()
-    except OSError as error:
-        check(False, "the Engine takes the page's restart request", error)
+    status, answer = post("/api/restart")
+    check(status == 202, "the Engine takes the page's restart request", answer)
     check(shell.wait_for_line(RESTART_LINE), "the second Shell relaunches the Engine it reused on exit 99",
           shell.stderr_text())
     check(wait_until(lambda: (engine_health() or {}).get("pid") not in (None, engine_pid), 30),
@@ -269,11 +360,13 @@ def drive_installed_shell(scratch):
             second_run(scratch, env, engine_pid)
     finally:
         health = engine_health() or {}
-        for pid in {engine_pid, health.get("pid")} - {None}:
-            try:
-                os.kill(pid, signal.SIGKILL)
-            except ProcessLookupError:
-                pass
+        if not failures and health.get("pid") is not None:
+            # For the purge to stop, as it must stop an Engine a user left running.
+            with open(os.path.join(scratch, LEFT_RUNNING), "w") as file:
+                file.write(str(health["pid"]))
+        else:
+            for pid in {engine_pid, health.get("pid")} - {None}:
+                kill(pid)
         watcher.terminate()
         watcher.wait()
     finish()
@@ -286,6 +379,80 @@ def run_installed_shell(scratch):
              f"xvfb-run -a -s '-screen 0 1920x1080x24' {' '.join(me)} --drive {scratch}")
     completed = subprocess.run(["unshare", "-n", "sh", "-c", inner], timeout=300)
     check(completed.returncode == 0, "the installed Shell ran and quit as a user has it do (see above)")
+
+
+# --- removing the package while Engines run -------------------------------------------------
+
+def kill(pid):
+    try:
+        os.kill(pid, signal.SIGKILL)
+    except ProcessLookupError:
+        pass
+
+
+def alive(pid):
+    """Whether process `pid` runs (a zombie no longer does)."""
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
+
+
+class Started:
+    """A process of this test, its output in a file, until it says `ready` (None: at once)."""
+
+    def __init__(self, scratch, what, command, cwd, ready):
+        self.what = what
+        self.output = os.path.join(scratch, f"started-{len(os.listdir(scratch))}.txt")
+        with open(self.output, "w") as output:
+            self.process = subprocess.Popen(command, cwd=cwd, stdin=subprocess.DEVNULL, stdout=output,
+                                            stderr=subprocess.STDOUT)
+        said = wait_until(lambda: ready is None or ready in open(self.output).read(), 30)
+        check(said and self.process.poll() is None, f"started: {what}", open(self.output).read())
+
+    def running(self):
+        return self.process.poll() is None
+
+
+def start_bystanders(scratch):
+    """Engines and another program that the purge must stop or spare: [(started, stopped by the purge)]."""
+    elsewhere = os.path.join(scratch, "engine-elsewhere")
+    shutil.copytree(ENGINE_DIR, elsewhere)
+    # Each Engine in a network namespace of its own, so that each has port 9876.
+    engine = ["unshare", "-n", "node"]
+    listening = "listening on http://127.0.0.1:9876/"
+    cases = [
+        ("an Engine started by hand with the package's script from elsewhere",
+         [*engine, ENGINE_DIR + "/orvane-engine.mjs"], scratch, listening, True),
+        ("an Engine run from a copy elsewhere", [*engine, "orvane-engine.mjs"], elsewhere, listening, False),
+        ("another program on the package's Engine script", ["tail", "-f", "orvane-engine.mjs"], ENGINE_DIR, None,
+         False),
+    ]
+    return [(Started(scratch, what, command, cwd, ready), stopped) for what, command, cwd, ready, stopped in cases]
+
+
+def purge_with_engines_running(scratch):
+    """Removing the package stops the Engines that run from its directory, and only those."""
+    with open(os.path.join(scratch, LEFT_RUNNING)) as file:
+        left_running = int(file.read())
+    keeper = parent_pid(left_running)
+    bystanders = start_bystanders(scratch)
+    try:
+        purge()
+        check(wait_until(lambda: not alive(left_running), 10),
+              "removing the package stopped the Engine the installed Shell left running")
+        check(keeper is not None and wait_until(lambda: not alive(keeper), 10), "and its keeper ended by itself")
+        for started, stopped in bystanders:
+            if stopped:
+                check(wait_until(lambda: not started.running(), 10), f"it stopped {started.what}")
+            else:
+                check(started.running(), f"it spared {started.what}")
+    finally:
+        kill(left_running)
+        for started, _ in bystanders:
+            started.process.kill()
+            started.process.wait()
 
 
 # --- the whole test -------------------------------------------------------------------------------
@@ -312,6 +479,8 @@ def main():
             if not failures:
                 check_installed()
                 run_installed_shell(scratch)
+            if not failures:
+                purge_with_engines_running(scratch)
         finally:
             if installed():
                 purge()

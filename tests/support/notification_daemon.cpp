@@ -16,6 +16,22 @@ std::string string_child(GVariant* arguments, gsize index) {
   return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING) ? g_variant_get_string(value.get(), nullptr) : "";
 }
 
+std::optional<ReceivedImage> image_hint(GVariant* hints) {
+  const Variant image(g_variant_lookup_value(hints, "image-data", G_VARIANT_TYPE("(iiibiiay)")));
+  if (!image) return std::nullopt;
+  ReceivedImage received;
+  gboolean alpha = FALSE;
+  GVariant* bytes = nullptr;
+  g_variant_get(image.get(), "(iiibii@ay)", &received.width, &received.height, &received.rowstride, &alpha,
+                &received.bits_per_sample, &received.channels, &bytes);
+  received.has_alpha = alpha != FALSE;
+  gsize size = 0;
+  const auto* data = static_cast<const std::uint8_t*>(g_variant_get_fixed_array(bytes, &size, 1));
+  received.data.assign(data, data + size);
+  g_variant_unref(bytes);
+  return received;
+}
+
 // One call's arguments, av, as Notify's (susssasa{sv}i).
 ReceivedNotification notification_of(GVariant* arguments) {
   ReceivedNotification n;
@@ -31,6 +47,7 @@ ReceivedNotification notification_of(GVariant* arguments) {
   const Variant hints(g_variant_get_variant(hints_box.get()));
   const gchar* entry = nullptr;
   if (g_variant_lookup(hints.get(), "desktop-entry", "&s", &entry)) n.desktop_entry = entry;
+  n.image = image_hint(hints.get());
   const Variant timeout_box(g_variant_get_child_value(arguments, 7));
   const Variant timeout(g_variant_get_variant(timeout_box.get()));
   n.expire_timeout = g_variant_get_int32(timeout.get());

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,6 +15,17 @@
 
 namespace orvane::test {
 
+// A notification's image-data hint, (iiibiiay).
+struct ReceivedImage {
+  int width = 0;
+  int height = 0;
+  int rowstride = 0;
+  bool has_alpha = false;
+  int bits_per_sample = 0;
+  int channels = 0;
+  std::vector<std::uint8_t> data;
+};
+
 // One Notify call, as the service received it.
 struct ReceivedNotification {
   std::string app_name;
@@ -21,7 +33,8 @@ struct ReceivedNotification {
   std::string app_icon;
   std::string summary;
   std::string body;
-  std::string desktop_entry;  // the hint of that name, empty when not given
+  std::string desktop_entry;           // the hint of that name, empty when not given
+  std::optional<ReceivedImage> image;  // the image-data hint, when given
   std::int32_t expire_timeout = 0;
 
   friend std::ostream& operator<<(std::ostream& out, const ReceivedNotification& n) {

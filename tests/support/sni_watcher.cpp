@@ -31,10 +31,11 @@ SniWatcher::~SniWatcher() {
   if (running()) stop();
 }
 
-bool SniWatcher::start(bool host) {
-  process_ = std::make_unique<LineProcess>(
-      std::vector<std::string>{ORVANE_SYSTEM_PYTHON, "-m", "dbusmock", "--template", ORVANE_SNI_WATCHER_TEMPLATE,
-                               "--parameters", std::string("{\"host\": ") + (host ? "true" : "false") + "}"});
+bool SniWatcher::start(bool host, bool exported) {
+  const auto json = [](bool value) { return value ? "true" : "false"; };
+  const std::string parameters = std::string("{\"host\": ") + json(host) + ", \"exported\": " + json(exported) + "}";
+  process_ = std::make_unique<LineProcess>(std::vector<std::string>{
+      ORVANE_SYSTEM_PYTHON, "-m", "dbusmock", "--template", ORVANE_SNI_WATCHER_TEMPLATE, "--parameters", parameters});
   return wait_for_name(WATCHER_NAME, true);
 }
 
@@ -56,6 +57,22 @@ std::vector<std::string> SniWatcher::wait_for_registrations(std::size_t count,
   std::vector<std::string> names;
   wait_until([&] { return (names = registrations()).size() >= count; }, deadline);
   return names;
+}
+
+std::vector<std::string> SniWatcher::registered_items() const {
+  const Variant items = property(WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisteredStatusNotifierItems");
+  std::vector<std::string> names;
+  if (!items || !g_variant_is_of_type(items.get(), G_VARIANT_TYPE_STRING_ARRAY)) return names;
+  for (gsize i = 0; i < g_variant_n_children(items.get()); ++i) {
+    const gchar* name = nullptr;
+    g_variant_get_child(items.get(), i, "&s", &name);
+    names.emplace_back(name);
+  }
+  return names;
+}
+
+bool SniWatcher::export_object() {
+  return call(WATCHER_NAME, WATCHER_PATH, MOCK_INTERFACE, "Export", nullptr).error_name.empty();
 }
 
 bool SniWatcher::set_host(bool registered) {

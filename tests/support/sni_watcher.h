@@ -18,13 +18,18 @@ class SniWatcher {
   SniWatcher(const SniWatcher&) = delete;
   SniWatcher& operator=(const SniWatcher&) = delete;
 
-  // Starts the watcher, reporting a host when `host` holds, and waits until its name is on the bus.
-  bool start(bool host = true);
+  // Starts the watcher, reporting a host when `host` holds, and waits until its
+  // name is on the bus. Not `exported`: it refuses registrations until export().
+  bool start(bool host = true, bool exported = true);
   // Ends the watcher and waits until its name has left the bus.
   bool stop();
   bool running() const { return process_ != nullptr; }
-  // The bus names items registered with the running watcher, in order.
+  // The bus names items tried to register with the running watcher, in order, refused ones too.
   std::vector<std::string> registrations() const;
+  // The items the running watcher holds, as panels read them.
+  std::vector<std::string> registered_items() const;
+  // Makes a watcher started unexported take registrations, and tell of its host if it has one.
+  bool export_object();
   // Waits until the running watcher has `count` registrations; gives them.
   std::vector<std::string> wait_for_registrations(std::size_t count,
                                                   std::chrono::milliseconds deadline = std::chrono::seconds(15)) const;

@@ -1,6 +1,7 @@
 #include "desktop/gtk/tray/desktop_notification.h"
 
 #include "desktop/gtk/tray/glib_ptr.h"
+#include "desktop/gtk/tray/icon_pixmap.h"
 
 namespace orvane::desktop::gtk::tray {
 namespace {
@@ -27,6 +28,8 @@ GVariant* notify_arguments(const NotificationSource& source, const Notification&
   g_variant_builder_add(&hints, "{sv}", "urgency", g_variant_new_byte(URGENCY_NORMAL));
   if (!source.desktop_entry.empty())
     g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(source.desktop_entry.c_str()));
+  // Services show the image before the icon name, and some show no icon by name at all.
+  if (GVariant* image = notification_image(source.image)) g_variant_builder_add(&hints, "{sv}", "image-data", image);
   return g_variant_new("(susssas@a{sv}i)", source.app_name.c_str(), 0U, source.icon_name.c_str(),
                        notification.title.c_str(), notification.body.c_str(), nullptr, g_variant_builder_end(&hints),
                        SERVER_DEFAULT_TIMEOUT);

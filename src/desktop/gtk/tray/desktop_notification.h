@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "desktop/app_config.h"
 #include "desktop/notification.h"
 
 namespace orvane::desktop::gtk::tray {
@@ -15,6 +16,7 @@ struct NotificationSource {
   std::string app_name;
   std::string icon_name;      // in the icon theme; empty for none
   std::string desktop_entry;  // the .desktop file's name without ".desktop"; empty for none
+  Icon image;                 // the picture itself, for services that look no name up; size 0 for none
 };
 
 // The arguments of Notify, (susssasa{sv}i), as a floating variant.

@@ -44,4 +44,13 @@ GVariant* icon_pixmap_list(const std::vector<Icon>& icons) {
   return g_variant_builder_end(&list);
 }
 
+GVariant* notification_image(const Icon& icon) {
+  if (icon.size == 0 || !icon_problem(icon).empty()) return nullptr;
+  constexpr int BITS_PER_SAMPLE = 8;
+  constexpr int CHANNELS = 4;
+  GVariant* bytes = g_variant_new_fixed_array(G_VARIANT_TYPE_BYTE, icon.rgba.data(), icon.rgba.size(), 1);
+  return g_variant_new("(iiibii@ay)", icon.size, icon.size, icon.size * CHANNELS, TRUE, BITS_PER_SAMPLE, CHANNELS,
+                       bytes);
+}
+
 }  // namespace orvane::desktop::gtk::tray

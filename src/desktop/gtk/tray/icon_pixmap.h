@@ -1,4 +1,4 @@
-// The tray icon's pixels in the forms the notification areas take.
+// The tray icon's pixels in the forms the notification areas and services take.
 #pragma once
 
 #include <glib.h>
@@ -17,5 +17,10 @@ std::string icon_problem(const Icon& icon);
 // order: ARGB32 pixels in network byte order; icons of size 0 or with
 // mismatched pixels are left out. A new floating variant.
 GVariant* icon_pixmap_list(const std::vector<Icon>& icons);
+
+// `icon` as a notification's image-data hint `(iiibiiay)`: width, height, row
+// stride, alpha, bits per sample, channels and the RGBA rows. A new floating
+// variant; null for an icon of size 0 or with mismatched pixels.
+GVariant* notification_image(const Icon& icon);
 
 }  // namespace orvane::desktop::gtk::tray

@@ -65,7 +65,7 @@ Status NotifyIcon::start() {
   if (!bus) return Status::failure(bus.error());
   bus_ = std::move(*bus);
   std::vector<Icon> icons = item_icons(config_);
-  // GtkStatusIcon scales one picture to its own size: the largest scales best.
+  // GtkStatusIcon and notification services scale one picture to their own size: the largest scales best.
   if (!icons.empty()) config_.icon = icons.back();
   theme_icon_ = tray::theme_has_icon(config_.icon_name) ? config_.icon_name : "";
   const tray::ItemContent content{.id = config_.id,
@@ -99,9 +99,12 @@ void NotifyIcon::notify(const Notification& notification) {
   // The program name is the application's identifier, which names its .desktop
   // file: the service can tie the notification to the installed application.
   const gchar* program = g_get_prgname();
-  tray::send_notification(
-      bus_->connection,
-      {.app_name = title_, .icon_name = theme_icon_, .desktop_entry = program != nullptr ? program : ""}, notification);
+  tray::send_notification(bus_->connection,
+                          {.app_name = title_,
+                           .icon_name = theme_icon_,
+                           .desktop_entry = program != nullptr ? program : "",
+                           .image = config_.icon},
+                          notification);
 }
 
 NotifyIcon::Presence NotifyIcon::presence() const { return presence_; }

@@ -10,6 +10,12 @@ namespace {
 constexpr const char* WATCHER_NAME = "org.kde.StatusNotifierWatcher";
 constexpr const char* WATCHER_PATH = "/StatusNotifierWatcher";
 constexpr int CALL_TIMEOUT_MS = 10'000;
+// A watcher may own its name a moment before it exports its object, and then
+// refuses a registration (UnknownObject) without telling when it is ready.
+// Retries follow a refusal at doubling intervals, the last some 16 s after the
+// first try; past them only the watcher's host signal or its return starts anew.
+constexpr guint FIRST_RETRY_MS = 250;
+constexpr int MAX_RETRIES = 6;
 
 }  // namespace
 
@@ -30,6 +36,7 @@ WatcherLink::WatcherLink(GDBusConnection* connection, std::string item_bus_name,
 
 WatcherLink::~WatcherLink() {
   guard_->owner = nullptr;
+  cancel_retry();
   g_bus_unwatch_name(watch_id_);
   g_dbus_connection_signal_unsubscribe(connection_, host_signal_id_);
 }
@@ -39,6 +46,8 @@ gpointer WatcherLink::new_guard_ref() const { return new std::shared_ptr<Guard>(
 void WatcherLink::release_guard_ref(gpointer guard) { delete static_cast<std::shared_ptr<Guard>*>(guard); }
 
 gpointer WatcherLink::new_call_tag() const { return new CallTag{guard_, generation_}; }
+
+void WatcherLink::delete_call_tag(gpointer tag) { delete static_cast<CallTag*>(tag); }
 
 WatcherLink* WatcherLink::live_owner(const CallTag& tag) {
   WatcherLink* owner = tag.guard->owner;
@@ -54,6 +63,8 @@ void WatcherLink::on_vanished(GDBusConnection*, const gchar*, gpointer guard) {
   if (self == nullptr) return;
   ++self->generation_;  // replies still under way came from the watcher that left
   self->watcher_present_ = false;
+  self->registering_ = false;
+  self->cancel_retry();
   self->registered_.reset();
   self->host_registered_.reset();
   self->settle();
@@ -64,6 +75,8 @@ void WatcherLink::on_host_signal(GDBusConnection*, const gchar*, const gchar*, c
   auto* self = (*static_cast<std::shared_ptr<Guard>*>(guard))->owner;
   const std::string name = signal;
   if (self == nullptr || !self->watcher_present_) return;
+  // A watcher that refused the item is ready once it has a host to tell of.
+  if (name == "StatusNotifierHostRegistered" && self->registered_ != true) self->start_registering();
   // Re-read the property even on "registered": one host leaving need not mean none is left.
   if (name == "StatusNotifierHostRegistered" || name == "StatusNotifierHostUnregistered") self->ask_for_host();
 }
@@ -71,13 +84,21 @@ void WatcherLink::on_host_signal(GDBusConnection*, const gchar*, const gchar*, c
 void WatcherLink::watcher_appeared() {
   ++generation_;
   watcher_present_ = true;
+  registering_ = false;  // an answer still under way is the last watcher's
   registered_.reset();
   host_registered_.reset();
-  register_item();
+  start_registering();
   ask_for_host();
 }
 
+void WatcherLink::start_registering() {
+  cancel_retry();
+  retries_ = 0;
+  if (!registering_) register_item();
+}
+
 void WatcherLink::register_item() {
+  registering_ = true;
   g_dbus_connection_call(connection_, WATCHER_NAME, WATCHER_PATH, WATCHER_NAME, "RegisterStatusNotifierItem",
                          g_variant_new("(s)", item_bus_name_.c_str()), nullptr, G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS,
                          nullptr, on_registered, new_call_tag());
@@ -94,8 +115,36 @@ void WatcherLink::on_registered(GObject* connection, GAsyncResult* result, gpoin
   GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(connection), result, nullptr));
   WatcherLink* self = live_owner(*call);
   if (self == nullptr) return;
+  self->registering_ = false;
   self->registered_ = reply != nullptr;
+  if (!reply) {
+    self->schedule_retry();
+  } else if (self->retries_ > 0) {
+    // The host answer came while the watcher refused us, and may be its refusal too.
+    self->retries_ = 0;
+    self->ask_for_host();
+  }
   self->settle();
+}
+
+void WatcherLink::schedule_retry() {
+  if (retries_ >= MAX_RETRIES || retry_id_ != 0) return;
+  const guint delay_ms = FIRST_RETRY_MS << retries_;
+  ++retries_;
+  retry_id_ = g_timeout_add_full(G_PRIORITY_DEFAULT, delay_ms, on_retry, new_call_tag(), delete_call_tag);
+}
+
+gboolean WatcherLink::on_retry(gpointer tag) {
+  WatcherLink* self = live_owner(*static_cast<CallTag*>(tag));
+  if (self == nullptr) return G_SOURCE_REMOVE;
+  self->retry_id_ = 0;
+  if (!self->registering_) self->register_item();
+  return G_SOURCE_REMOVE;
+}
+
+void WatcherLink::cancel_retry() {
+  if (retry_id_ != 0) g_source_remove(retry_id_);
+  retry_id_ = 0;
 }
 
 void WatcherLink::on_host_property(GObject* connection, GAsyncResult* result, gpointer tag) {

@@ -1,5 +1,6 @@
 // The item's tie to org.kde.StatusNotifierWatcher: registers the item whenever a
-// watcher appears, and follows whether a host (a panel) is there to show it.
+// watcher appears, again after a refusal and when a host comes while it is not
+// registered, and follows whether a host (a panel) is there to show it.
 #pragma once
 
 #include <gio/gio.h>
@@ -42,15 +43,21 @@ class WatcherLink {
                              gpointer guard);
   static void on_registered(GObject* connection, GAsyncResult* result, gpointer tag);
   static void on_host_property(GObject* connection, GAsyncResult* result, gpointer tag);
+  static gboolean on_retry(gpointer tag);
   static WatcherLink* live_owner(const CallTag& tag);
 
   void watcher_appeared();
+  // Registers with a fresh allowance of retries, unless a registration is under way.
+  void start_registering();
   void register_item();
+  void schedule_retry();
+  void cancel_retry();
   void ask_for_host();
   void settle();
   gpointer new_guard_ref() const;
   static void release_guard_ref(gpointer guard);
   gpointer new_call_tag() const;
+  static void delete_call_tag(gpointer tag);
 
   GDBusConnection* connection_;
   std::string item_bus_name_;
@@ -61,6 +68,9 @@ class WatcherLink {
   std::optional<bool> registered_;
   std::optional<bool> host_registered_;
   std::optional<bool> last_answer_;
+  bool registering_ = false;  // a RegisterStatusNotifierItem call awaits its answer
+  int retries_ = 0;           // made since the last fresh start
+  guint retry_id_ = 0;        // the timer of the next retry, 0 for none
   guint watch_id_ = 0;
   guint host_signal_id_ = 0;
 };
