@@ -11,6 +11,7 @@
 
 #include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/runtime/runtime_folder.h"
+#include "desktop/win32/startup_failure.h"
 #include "platform/environment.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
@@ -138,8 +139,10 @@ TEST_F(ShellExecutable, StartedWithoutStandardErrorItSaysSoInAMessageBoxAndInThe
   EXPECT_TRUE(test::wait_until([&] { return logged_once(FATAL_LINE + INSTALL_RUNTIME_ADVICE); })) << log_text();
   wchar_t text[2048] = L"";
   ::GetDlgItemTextW(box, 0xFFFF, text, 2048);  // a message box's text is its static control 0xFFFF
-  EXPECT_EQ(std::wstring(text).rfind(L"cannot create the window", 0), 0u);
-  ::PostMessageW(box, WM_COMMAND, IDOK, 0);
+  // The box speaks plainly, not in the log's technical terms.
+  EXPECT_EQ(std::wstring(text), startup_failure_text(FATAL_LINE + INSTALL_RUNTIME_ADVICE, "Orvane"));
+  // "No": the test opens no download page.
+  ::PostMessageW(box, WM_COMMAND, IDNO, 0);
   const auto code = test::exit_code_within(*shell, 60s);
   ASSERT_TRUE(code) << "Orvane.exe still runs";
   EXPECT_NE(*code, 0ul);
