@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "desktop/gtk/ui_thread.h"
+#include "desktop/gtk/loop_thread.h"
 
 namespace orvane::desktop::gtk {
 namespace {
@@ -105,7 +105,7 @@ void AppWindow::place(const WindowConfig& config, GdkPixbuf* icon) {
 }
 
 Status AppWindow::act(const Action& action) {
-  return run_on_ui_thread([&] {
+  return run_on_loop_thread([&] {
     if (window_ == nullptr) return Status::failure("the window \"" + label_ + "\" is closed");
     action(GTK_WINDOW(window_), view_);
     return Status::success();

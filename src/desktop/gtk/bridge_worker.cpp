@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "desktop/gtk/ui_thread.h"
+#include "desktop/gtk/loop_thread.h"
 
 namespace orvane::desktop::gtk {
 
@@ -20,7 +20,7 @@ void BridgeWorker::submit(bridge::Sender sender, std::string request, std::funct
   queue([this, sender = std::move(sender), request = std::move(request), done = std::move(done)]() mutable {
     std::string reply = bridge_.handle(sender, request);
     if (observer_) observer_(sender, request, reply);
-    post_to_ui_thread([done = std::move(done), reply = std::move(reply)]() mutable { done(std::move(reply)); });
+    post_to_loop_thread([done = std::move(done), reply = std::move(reply)]() mutable { done(std::move(reply)); });
   });
 }
 

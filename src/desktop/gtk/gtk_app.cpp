@@ -1,5 +1,5 @@
 // The GTK and WebKitGTK backend of the desktop: the application, its event
-// loop on the main thread, and the run from start-up to the process's end.
+// loop, and the run from start-up to the process's end.
 #include <gtk/gtk.h>
 
 #include <cstdio>
@@ -13,7 +13,7 @@
 #include "desktop/gtk/icon_image.h"
 #include "desktop/gtk/system_services.h"
 #include "desktop/gtk/tray/notify_icon.h"
-#include "desktop/gtk/ui_thread.h"
+#include "desktop/gtk/loop_thread.h"
 #include "desktop/gtk/web_view_factory.h"
 #include "platform/diagnostics.h"
 #include "platform/posix/own_environment.h"
@@ -29,7 +29,7 @@ class TrayIconHandle final : public TrayIcon {
   explicit TrayIconHandle(std::unique_ptr<NotifyIcon> icon) : icon_(std::move(icon)) {}
 
   Status set_tooltip(const std::string& text) override {
-    return run_on_ui_thread([&] {
+    return run_on_loop_thread([&] {
       if (!icon_) return Status::failure("the tray icon is gone");
       icon_->set_tooltip(text);
       return Status::success();
@@ -37,7 +37,7 @@ class TrayIconHandle final : public TrayIcon {
   }
 
   Status notify(const Notification& notification) override {
-    return run_on_ui_thread([&] {
+    return run_on_loop_thread([&] {
       if (!icon_) return Status::failure("the tray icon is gone");
       icon_->notify(notification);
       return Status::success();
@@ -64,7 +64,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   }
 
   Status create_tray(TrayConfig config) override {
-    return run_on_ui_thread([&] {
+    return run_on_loop_thread([&] {
       auto created = NotifyIcon::create(config, product_name_, tray_handlers(config));
       if (!created) return Status::failure("cannot create the tray icon: " + created.error());
       std::lock_guard lock(mutex_);
@@ -90,7 +90,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   }
 
   Status request_exit(int code) override {
-    return run_on_ui_thread([&] {
+    return run_on_loop_thread([&] {
       if (!g_main_loop_is_running(loop_)) return Status::failure("the event loop has ended");
       exit_code_ = code;
       g_main_loop_quit(loop_);
@@ -261,7 +261,7 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
                            .on_download = std::move(options.on_download),
                            .on_view = std::move(options.on_web_view)});
   if (const Status started = views->start(); !started.ok()) return started;
-  if (const Status bound = bind_ui_thread(); !bound.ok()) return bound;
+  if (const Status bound = bind_loop_thread(); !bound.ok()) return bound;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   Startup startup{.config = config,
                   .hooks = std::move(hooks),
@@ -269,7 +269,7 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
                   .views = std::move(views)};
   g_idle_add(start, &startup);
   g_main_loop_run(loop);
-  end_ui_thread();
+  end_loop_thread();
   startup.app->close_windows();
   gdk_display_flush(gdk_display_get_default());
   end_process(startup.app->exit_code());

@@ -2,7 +2,7 @@
 
 #include <shellscalingapi.h>
 
-#include "desktop/win32/ui_thread.h"
+#include "desktop/win32/loop_thread.h"
 #include "desktop/win32/wide_text.h"
 #include "desktop/win32/window_class.h"
 #include "desktop/win32/window_geometry.h"
@@ -95,7 +95,7 @@ void AppWindow::close() {
 }
 
 Status AppWindow::act(const Action& action) {
-  return run_on_ui_thread([&] {
+  return run_on_loop_thread([&] {
     if (window_ == nullptr) return Status::failure("the window \"" + label_ + "\" is closed");
     return action(window_);
   });

@@ -14,7 +14,7 @@
 
 namespace orvane::desktop::win32 {
 
-// What fills a window's client area; called on the UI thread.
+// What fills a window's client area; called on the event-loop thread.
 class WindowContent {
  public:
   virtual ~WindowContent() = default;
@@ -39,7 +39,7 @@ class AppWindow final : public Window {
   using EventHandler = std::function<void(Window&, WindowEvent&)>;
 
   // Creates the window, hidden until present(), centred on the primary
-  // monitor when asked to be. UI thread only; why it could not.
+  // monitor when asked to be. Event-loop thread only; why it could not.
   static Result<std::shared_ptr<AppWindow>> create(const WindowConfig& config, HICON small_icon, EventHandler on_event);
   ~AppWindow() override;
   AppWindow(const AppWindow&) = delete;
@@ -54,19 +54,19 @@ class AppWindow final : public Window {
   Status retry_failed_load() override;
   Status show_failure_page() override;
 
-  // Makes `content` fill the client area from now on. UI thread only.
+  // Makes `content` fill the client area from now on. Event-loop thread only.
   void hold(std::unique_ptr<WindowContent> content);
-  // Shows the window in front with the keyboard focus, as it opens. UI thread only.
+  // Shows the window in front with the keyboard focus, as it opens. Event-loop thread only.
   void present();
-  // Destroys the window for good. UI thread only.
+  // Destroys the window for good. Event-loop thread only.
   void close();
-  // The window's handle; null once it is gone. UI thread only.
+  // The window's handle; null once it is gone. Event-loop thread only.
   HWND handle() const { return window_; }
 
  private:
   AppWindow(const WindowConfig& config, EventHandler on_event);
   using Action = std::function<Status(HWND window)>;
-  // Runs `action` on the UI thread while the window exists.
+  // Runs `action` on the event-loop thread while the window exists.
   Status act(const Action& action);
   LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
   void fit_content();

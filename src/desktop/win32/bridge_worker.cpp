@@ -3,13 +3,13 @@
 #include <objbase.h>
 #include <windows.h>
 
-#include "desktop/win32/ui_thread.h"
+#include "desktop/win32/loop_thread.h"
 
 namespace orvane::desktop::win32 {
 
 BridgeWorker::BridgeWorker(const AppConfig& config, bridge::Services services)
     // One thread: opening a URL may take a while, and must neither hold up
-    // the UI thread nor let requests overtake each other.
+    // the event-loop thread nor let requests overtake each other.
     : bridge_(config, services), open_url_(std::move(services.open_url)), thread_([this] { work(); }) {}
 
 BridgeWorker::~BridgeWorker() {
@@ -25,7 +25,7 @@ BridgeWorker::~BridgeWorker() {
 void BridgeWorker::submit(bridge::Sender sender, std::string request, std::function<void(std::string)> done) {
   queue([this, sender = std::move(sender), request = std::move(request), done = std::move(done)]() mutable {
     std::string reply = bridge_.handle(sender, request);
-    post_to_ui_thread([done = std::move(done), reply = std::move(reply)]() mutable { done(std::move(reply)); });
+    post_to_loop_thread([done = std::move(done), reply = std::move(reply)]() mutable { done(std::move(reply)); });
   });
 }
 

@@ -22,7 +22,7 @@ class BridgeWorker {
   BridgeWorker& operator=(const BridgeWorker&) = delete;
 
   // Decides `request` from `sender` on the worker, then hands the reply to
-  // `done` on the UI thread (never, if the UI thread's loop is gone by then).
+  // `done` on the event-loop thread (never, if the event loop is gone by then).
   void submit(bridge::Sender sender, std::string request, std::function<void(std::string reply)> done);
   // Opens `url` with the system's default handler on the worker, after the requests before it.
   void open_externally(std::string url);

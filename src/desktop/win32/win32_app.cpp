@@ -9,7 +9,7 @@
 #include "desktop/win32/page_scripts.h"
 #include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/system_services.h"
-#include "desktop/win32/ui_thread.h"
+#include "desktop/win32/loop_thread.h"
 #include "desktop/win32/wide_text.h"
 
 namespace orvane::desktop::win32 {
@@ -187,7 +187,7 @@ WindowHandle Win32App::window(std::string_view label) {
 }
 
 Status Win32App::create_tray(TrayConfig config) {
-  return run_on_ui_thread([&] {
+  return run_on_loop_thread([&] {
     if (tray(config.id)) return Status::failure("a tray icon \"" + config.id + "\" exists already");
     auto icon = NotifyIcon::create(config, tray_handlers(config),
                                    options_.tray_shell.notify ? options_.tray_shell : system_tray_shell());
@@ -214,7 +214,7 @@ TrayPresence Win32App::tray_presence() {
 
 Status Win32App::request_exit(int code) {
   // The loop ends once the posted request is dispatched, after the caller's handler returns.
-  if (post_to_ui_thread([code] { ::PostQuitMessage(code); })) return Status::success();
+  if (post_to_loop_thread([code] { ::PostQuitMessage(code); })) return Status::success();
   return Status::failure("the event loop has ended");
 }
 

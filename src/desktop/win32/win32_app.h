@@ -38,11 +38,11 @@ class Win32App final : public App, public std::enable_shared_from_this<Win32App>
   ~Win32App() override;
 
   // Opens the configured windows, waits until their web views show a page,
-  // then calls the setup hook. UI thread, bound first; an error is fatal.
+  // then calls the setup hook. Event-loop thread, bound first; an error is fatal.
   Status start(AppHooks hooks);
-  // Dispatches the UI thread's messages until an exit request; gives its code.
+  // Dispatches the event-loop thread's messages until an exit request; gives its code.
   int run_event_loop();
-  // Takes the icons out of the notification area and closes the windows. UI thread.
+  // Takes the icons out of the notification area and closes the windows. Event-loop thread.
   void close_all();
 
   WindowHandle window(std::string_view label) override;
@@ -69,8 +69,8 @@ class Win32App final : public App, public std::enable_shared_from_this<Win32App>
   };
 
   HICON small_icon_ = nullptr;
-  std::vector<Opening> openings_;  // UI thread only
-  std::unique_ptr<EndRequestWindow> end_requests_;  // UI thread only
+  std::vector<Opening> openings_;  // event-loop thread only
+  std::unique_ptr<EndRequestWindow> end_requests_;  // event-loop thread only
   std::mutex mutex_;
   std::map<std::string, std::shared_ptr<AppWindow>, std::less<>> windows_;
   std::map<std::string, std::shared_ptr<TrayIconHandle>, std::less<>> trays_;

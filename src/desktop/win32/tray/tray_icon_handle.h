@@ -14,17 +14,17 @@ class TrayIconHandle final : public TrayIcon {
  public:
   explicit TrayIconHandle(std::unique_ptr<NotifyIcon> icon) : icon_(std::move(icon)) {}
 
-  // Carried out on the UI thread, from whichever thread asks.
+  // Carried out on the event-loop thread, from whichever thread asks.
   Status set_tooltip(const std::string& text) override;
-  // Carried out on the UI thread, from whichever thread asks.
+  // Carried out on the event-loop thread, from whichever thread asks.
   Status notify(const Notification& notification) override;
-  // True while the notification area holds the icon. UI thread only.
+  // True while the notification area holds the icon. Event-loop thread only.
   bool shown() const { return icon_ && icon_->shown(); }
-  // Takes the icon out of the notification area for good. UI thread only.
+  // Takes the icon out of the notification area for good. Event-loop thread only.
   void remove() { icon_.reset(); }
 
  private:
-  std::unique_ptr<NotifyIcon> icon_;  // touched on the UI thread only
+  std::unique_ptr<NotifyIcon> icon_;  // touched on the event-loop thread only
 };
 
 }  // namespace orvane::desktop::win32
