@@ -3,12 +3,12 @@
 #include <objbase.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "desktop/end_process.h"
+#include "desktop/win32/loop_thread.h"
 #include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/startup_failure.h"
-#include "desktop/win32/loop_thread.h"
 #include "desktop/win32/win32_app.h"
 #include "platform/diagnostics.h"
 #include "platform/log_file.h"
@@ -16,17 +16,6 @@
 namespace orvane::desktop {
 namespace win32 {
 namespace {
-
-[[noreturn]] void end_process(int code) {
-  // Worker threads may still be running: end the process without running
-  // static destructors under their feet. Only the output streams are flushed:
-  // flushing all would wait for the lock of a stream a worker is blocked reading.
-  // The log file's writer gets a moment to write the last lines.
-  platform::drain_diagnostics();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(code);
-}
 
 // A program started from Explorer has no standard error: its message would
 // reach no one at once, even where the log file stands in for it.
@@ -53,7 +42,7 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
     fail_setup(started.error(), config.identity.product_name);
   const int code = app->run_event_loop();
   end_loop_thread();
-  app->close_all();
+  app->tear_down();
   end_process(code);
 }
 

@@ -1,5 +1,3 @@
-#include "platform/process.h"
-
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,6 +8,7 @@
 #include "platform/posix/spawn.h"
 #include "platform/posix/system_error.h"
 #include "platform/posix/unique_fd.h"
+#include "platform/process.h"
 
 namespace orvane::platform {
 namespace {

@@ -31,10 +31,10 @@ CapturedRun run_capturing_errors(const std::filesystem::path& program, std::chro
   const UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, 0, nullptr));
   const platform::win32::SpawnRequest request{.executable = program,
-                                               .program = program,
-                                               .arguments = {},
-                                               .working_directory = {},
-                                               .standard_handles = {nul.get(), nul.get(), errors_write.get()}};
+                                              .program = program,
+                                              .arguments = {},
+                                              .working_directory = {},
+                                              .standard_handles = {nul.get(), nul.get(), errors_write.get()}};
   auto launched = platform::win32::spawn(request);
   if (!launched) launched = platform::win32::spawn(request);
   if (!launched) {

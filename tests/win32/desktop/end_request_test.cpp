@@ -64,7 +64,7 @@ class EndRequest : public testing::TestWithParam<EndCase> {
  protected:
   EndRequest() { EXPECT_TRUE(bind_loop_thread().ok()); }
   ~EndRequest() override {
-    if (app) app->close_all();
+    if (app) app->tear_down();
     app.reset();
     end_loop_thread();
     if (engine) platform::kill_process_tree(engine->pid());

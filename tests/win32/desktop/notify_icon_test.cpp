@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/win32/tray/tray_icon_handle.h"
+#include "desktop/tray_icon_handle.h"
 #include "desktop/win32/loop_thread.h"
 #include "support/win32/message_pump.h"
 

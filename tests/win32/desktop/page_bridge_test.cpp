@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "desktop/bridge/json.h"
-#include "desktop/win32/page_messages.h"
 #include "desktop/win32/loop_thread.h"
+#include "desktop/win32/page_messages.h"
 #include "desktop/win32/wide_text.h"
 #include "win32/desktop/stand_in_runtime.h"
 #include "support/win32/message_pump.h"

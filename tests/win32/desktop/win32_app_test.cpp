@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/loop_thread.h"
+#include "desktop/win32/runtime/environment_loader.h"
 #include "support/wait.h"
 #include "support/win32/message_pump.h"
 #include "win32/desktop/stand_in_runtime.h"
@@ -51,7 +51,7 @@ class Win32Application : public testing::Test {
  protected:
   Win32Application() { EXPECT_TRUE(bind_loop_thread().ok()); }
   ~Win32Application() override {
-    if (app) app->close_all();
+    if (app) app->tear_down();
     app.reset();
     end_loop_thread();
   }
@@ -262,7 +262,7 @@ TEST_F(Win32Application, TheTrayIconIsFoundByItsIdentifierGetsItsEventsAndGoesFi
   ::SendMessageW(added.hWnd, added.uCallbackMessage, added.uID, WM_LBUTTONUP);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].button, TrayEvent::Button::left);
-  app->close_all();
+  app->tear_down();
   EXPECT_EQ(notifications.back().first, static_cast<DWORD>(NIM_DELETE));
   EXPECT_EQ(app->tray("orvane-main-tray"), nullptr);
 }

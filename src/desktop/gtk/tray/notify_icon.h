@@ -48,8 +48,8 @@ class NotifyIcon {
   // Changes the tooltip in whichever area shows the icon.
   void set_tooltip(const std::string& text);
   // Hands `notification` to the session's notification service without
-  // waiting; a session without one drops it.
-  void notify(const Notification& notification);
+  // waiting; a session without one drops it, which is no failure.
+  Status notify(const Notification& notification);
   // Where the icon shows now.
   Presence presence() const;
   // True while some notification area shows the icon.

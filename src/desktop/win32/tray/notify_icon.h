@@ -56,9 +56,9 @@ class NotifyIcon {
 
   // Replaces the tooltip. Event-loop thread only.
   void set_tooltip(const std::string& text);
-  // Shows `notification` in the icon's balloon; false when the notification
+  // Shows `notification` in the icon's balloon; fails when the notification
   // area refused it. Event-loop thread only.
-  bool notify(const Notification& notification);
+  Status notify(const Notification& notification);
   // The hidden window that receives the icon's messages.
   HWND window() const { return window_; }
   // True while the notification area holds the icon: false after Explorer
