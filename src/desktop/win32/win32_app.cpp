@@ -75,7 +75,7 @@ Status window_failure(const std::string& label, const Status& cause) {
 Win32App::Win32App(const AppConfig& config, BackendOptions options)
     : config_(config),
       options_(std::move(options)),
-      bridge_(std::make_shared<BridgeWorker>(config, services_for(options_))) {}
+      bridge_(std::make_shared<BridgeWorker>(config, services_for(options_), BridgeObserver{}, in_com_apartment)) {}
 
 Win32App::~Win32App() { tear_down(); }
 

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "desktop/app_core.h"
+#include "desktop/bridge_worker.h"
 #include "desktop/tray_icon_handle.h"
 #include "desktop/win32/app_window.h"
-#include "desktop/win32/bridge_worker.h"
 #include "desktop/win32/end_request.h"
 #include "desktop/win32/tray/notify_icon.h"
 #include "desktop/win32/web_view_host.h"
