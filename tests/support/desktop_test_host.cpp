@@ -47,7 +47,7 @@
 #include <string>
 
 #include "desktop/gtk/gtk_backend.h"
-#include "desktop/gtk/ui_thread.h"
+#include "desktop/gtk/loop_thread.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
 #include "shell/service_status.h"
@@ -90,7 +90,7 @@ void report_result(GObject* view, GAsyncResult* result, gpointer data) {
 
 // Runs `action` with the window's web view on the event loop.
 Status with_view(desktop::Window& window, const std::function<void(WebKitWebView*)>& action) {
-  return desktop::gtk::run_on_ui_thread([&] {
+  return desktop::run_on_loop_thread([&] {
     WebKitWebView* view = desktop::gtk::web_view_of(window);
     if (view == nullptr) return Status::failure("no web view");
     action(view);
@@ -114,7 +114,7 @@ void ask_where_to_save(GtkWindow*, const desktop::gtk::SaveQuestion& question, d
 }
 
 Status answer_save_dialog(const std::string& answer) {
-  return desktop::gtk::run_on_ui_thread([&] {
+  return desktop::run_on_loop_thread([&] {
     if (open_save_dialogs.empty()) return Status::failure("none open");
     auto reply = std::move(open_save_dialogs.front());
     open_save_dialogs.pop_front();
@@ -133,7 +133,7 @@ void report(const std::string& command, const Status& status) {
 
 void report_presence(desktop::App& app) {
   auto presence = desktop::TrayPresence::unknown;
-  (void)desktop::gtk::run_on_ui_thread([&] {
+  (void)desktop::run_on_loop_thread([&] {
     presence = app.tray_presence();
     return Status::success();
   });

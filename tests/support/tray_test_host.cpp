@@ -109,7 +109,8 @@ void run_command(Host& host, const std::string& line) {
   if (line.rfind("notify ", 0) == 0) {
     const std::string text = line.substr(std::strlen("notify "));
     const auto bar = text.find('|');
-    host.tray->notify({.title = text.substr(0, bar), .body = bar == std::string::npos ? "" : text.substr(bar + 1)});
+    (void)host.tray->notify(
+        {.title = text.substr(0, bar), .body = bar == std::string::npos ? "" : text.substr(bar + 1)});
     return say("notified");
   }
   if (line == "presence") say("presence " + presence_name(host.tray->presence()));

@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "desktop/gtk/ui_thread.h"
-
 namespace orvane::desktop::gtk {
 namespace {
 
@@ -40,9 +38,8 @@ bool is_quit_key(const GdkEventKey& key) {
 
 }  // namespace
 
-AppWindow::AppWindow(const WindowConfig& config, ViewMaker make_view, GdkPixbuf* icon, EventHandler on_event)
-    : label_(config.label),
-      on_event_(std::move(on_event)),
+AppWindow::AppWindow(const WindowConfig& config, ViewMaker make_view, GdkPixbuf* icon, WindowEventHandler on_event)
+    : LabelledWindow(config.label, std::move(on_event)),
       make_view_(std::move(make_view)),
       failure_page_(config.failure_page),
       window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)),
@@ -105,8 +102,7 @@ void AppWindow::place(const WindowConfig& config, GdkPixbuf* icon) {
 }
 
 Status AppWindow::act(const Action& action) {
-  return run_on_ui_thread([&] {
-    if (window_ == nullptr) return Status::failure("the window \"" + label_ + "\" is closed");
+  return carry_out([&] {
     action(GTK_WINDOW(window_), view_);
     return Status::success();
   });
@@ -176,17 +172,13 @@ void AppWindow::close() {
 }
 
 gboolean AppWindow::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
-  auto& window = *static_cast<AppWindow*>(self);
-  WindowEvent event(WindowEvent::Kind::close_requested);
-  if (window.on_event_) window.on_event_(window, event);
+  const WindowEvent event = static_cast<AppWindow*>(self)->deliver(WindowEvent::Kind::close_requested);
   return event.close_vetoed();  // TRUE keeps the window
 }
 
 gboolean AppWindow::on_key_press(GtkWidget*, GdkEventKey* key, gpointer self) {
   if (!is_quit_key(*key)) return FALSE;
-  auto& window = *static_cast<AppWindow*>(self);
-  WindowEvent event(WindowEvent::Kind::quit_requested);
-  if (window.on_event_) window.on_event_(window, event);
+  static_cast<AppWindow*>(self)->deliver(WindowEvent::Kind::quit_requested);
   return TRUE;  // the page never sees the keystroke it would not expect to get
 }
 
@@ -216,8 +208,7 @@ void AppWindow::on_destroy(GtkWidget*, gpointer self) {
   window.release_.stop();
   window.window_ = nullptr;
   window.view_ = nullptr;
-  WindowEvent event(WindowEvent::Kind::destroyed);
-  if (window.on_event_) window.on_event_(window, event);
+  window.deliver(WindowEvent::Kind::destroyed);
 }
 
 }  // namespace orvane::desktop::gtk

@@ -9,13 +9,12 @@
 
 #include "desktop/app_config.h"
 #include "desktop/gtk/content_release.h"
-#include "desktop/window.h"
+#include "desktop/labelled_window.h"
 
 namespace orvane::desktop::gtk {
 
-class AppWindow final : public Window {
+class AppWindow final : public LabelledWindow {
  public:
-  using EventHandler = std::function<void(Window&, WindowEvent&)>;
   // A new web view for this window, floating as GTK widgets come.
   using ViewMaker = std::function<WebKitWebView*()>;
 
@@ -24,15 +23,15 @@ class AppWindow final : public Window {
   // processes (ContentRelease); the show after it makes a new one at the same
   // address. Event-loop thread only; the object must stay where it is built,
   // as the window's signals point to it.
-  AppWindow(const WindowConfig& config, ViewMaker make_view, GdkPixbuf* icon, EventHandler on_event);
-  AppWindow(const AppWindow&) = delete;
-  AppWindow& operator=(const AppWindow&) = delete;
+  AppWindow(const WindowConfig& config, ViewMaker make_view, GdkPixbuf* icon, WindowEventHandler on_event);
 
-  const std::string& label() const override { return label_; }
   Status show() override;
   Status unminimize() override;
+  // As far as the window manager lets a window take the focus.
   Status set_focus() override;
+  // Minimises instead where nothing could bring the window back (see hide_only_while).
   Status hide() override;
+  // Does nothing while the page is let go: it loads afresh when the window shows.
   Status run_script(const std::string& script) override;
   Status retry_failed_load() override;
   Status show_failure_page() override;
@@ -47,6 +46,7 @@ class AppWindow final : public Window {
   void close();
 
  private:
+  bool is_open() const override { return window_ != nullptr; }
   using Action = std::function<void(GtkWindow* window, WebKitWebView* view)>;
   // Runs `action` on the event-loop thread while the window exists.
   Status act(const Action& action);
@@ -61,8 +61,6 @@ class AppWindow final : public Window {
                                  gpointer self);
   static void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self);
 
-  const std::string label_;
-  const EventHandler on_event_;
   const ViewMaker make_view_;
   std::function<bool()> reachable_;
   const std::function<std::string()> failure_page_;

@@ -1,20 +1,20 @@
 // The GTK and WebKitGTK backend of the desktop: the application, its event
-// loop on the main thread, and the run from start-up to the process's end.
+// loop, and the run from start-up to the process's end.
 #include <gtk/gtk.h>
 
-#include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <mutex>
 
+#include "desktop/app_core.h"
+#include "desktop/end_process.h"
 #include "desktop/gtk/app_window.h"
 #include "desktop/gtk/graphics.h"
 #include "desktop/gtk/gtk_backend.h"
 #include "desktop/gtk/icon_image.h"
+#include "desktop/gtk/loop_thread.h"
 #include "desktop/gtk/system_services.h"
 #include "desktop/gtk/tray/notify_icon.h"
-#include "desktop/gtk/ui_thread.h"
 #include "desktop/gtk/web_view_factory.h"
+#include "desktop/tray_icon_handle.h"
 #include "platform/diagnostics.h"
 #include "platform/posix/own_environment.h"
 
@@ -22,67 +22,23 @@ namespace orvane::desktop {
 namespace gtk {
 namespace {
 
-// A tray icon as the application hands it out: usable from any thread, gone
-// (its requests failing) once the run ends.
-class TrayIconHandle final : public TrayIcon {
- public:
-  explicit TrayIconHandle(std::unique_ptr<NotifyIcon> icon) : icon_(std::move(icon)) {}
-
-  Status set_tooltip(const std::string& text) override {
-    return run_on_ui_thread([&] {
-      if (!icon_) return Status::failure("the tray icon is gone");
-      icon_->set_tooltip(text);
-      return Status::success();
-    });
-  }
-
-  Status notify(const Notification& notification) override {
-    return run_on_ui_thread([&] {
-      if (!icon_) return Status::failure("the tray icon is gone");
-      icon_->notify(notification);
-      return Status::success();
-    });
-  }
-
-  // Event-loop thread only.
-  bool shown() const { return icon_ && icon_->shown(); }
-  bool settled() const { return icon_ && icon_->settled(); }
-  void remove() { icon_.reset(); }
-
- private:
-  std::unique_ptr<NotifyIcon> icon_;
-};
-
-class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
+class GtkApp final : public AppCore<AppWindow, TrayIconHandle<NotifyIcon>> {
  public:
   GtkApp(GMainLoop* loop, std::string product_name) : loop_(loop), product_name_(std::move(product_name)) {}
 
-  WindowHandle window(std::string_view label) override {
-    std::lock_guard lock(mutex_);
-    const auto found = windows_.find(label);
-    return found == windows_.end() ? nullptr : found->second;
-  }
-
   Status create_tray(TrayConfig config) override {
-    return run_on_ui_thread([&] {
-      auto created = NotifyIcon::create(config, product_name_, tray_handlers(config));
+    return run_on_loop_thread([&] {
+      auto created = NotifyIcon::create(config, product_name_,
+                                        {.menu_chosen = menu_handler(config), .pointer = pointer_handler(config)});
       if (!created) return Status::failure("cannot create the tray icon: " + created.error());
-      std::lock_guard lock(mutex_);
-      trays_[config.id] = std::make_shared<TrayIconHandle>(std::move(*created));
+      put_tray(config.id, std::make_shared<TrayIconHandle<NotifyIcon>>(std::move(*created)));
       return Status::success();
     });
   }
 
-  TrayHandle tray(std::string_view id) override {
-    std::lock_guard lock(mutex_);
-    const auto found = trays_.find(id);
-    return found == trays_.end() ? nullptr : found->second;
-  }
-
   TrayPresence tray_presence() override {
-    std::lock_guard lock(mutex_);
     bool waiting = false;
-    for (const auto& [id, icon] : trays_) {
+    for (const auto& icon : tray_icons()) {
       if (icon->shown()) return TrayPresence::shown;
       waiting = waiting || !icon->settled();
     }
@@ -90,7 +46,7 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   }
 
   Status request_exit(int code) override {
-    return run_on_ui_thread([&] {
+    return run_on_loop_thread([&] {
       if (!g_main_loop_is_running(loop_)) return Status::failure("the event loop has ended");
       exit_code_ = code;
       g_main_loop_quit(loop_);
@@ -101,67 +57,28 @@ class GtkApp final : public App, public std::enable_shared_from_this<GtkApp> {
   // Opens one window of the table; event-loop thread only.
   Status open_window(const WindowConfig& config, AppWindow::ViewMaker make_view, GdkPixbuf* icon,
                      const decltype(AppHooks::on_window_event)& on_event) {
-    if (window(config.label)) return Status::failure("two windows are labelled \"" + config.label + "\"");
-    // Built outside the lock: its signals may reach handlers that look windows up.
+    if (const Status free = check_label_free(config.label); !free.ok()) return free;
+    // Built before it is filed: its signals may reach handlers that look windows up.
     auto opened = std::make_shared<AppWindow>(config, std::move(make_view), icon, window_handler(on_event));
     // A hidden window with no tray icon to bring it back would be lost to the user.
     opened->hide_only_while([self = weak_from_this()] {
       const auto app = self.lock();
       return app && app->tray_presence() == TrayPresence::shown;
     });
-    std::lock_guard lock(mutex_);
-    windows_.emplace(config.label, std::move(opened));
+    put_window(std::move(opened));
     return Status::success();
   }
 
-  // Takes every window and tray icon down at the end of the run; event-loop thread only.
-  void close_windows() {
-    std::map<std::string, std::shared_ptr<AppWindow>, std::less<>> closing;
-    std::map<std::string, std::shared_ptr<TrayIconHandle>, std::less<>> removing;
-    {
-      std::lock_guard lock(mutex_);
-      closing = windows_;
-      removing = trays_;
-    }
-    for (auto& [label, window] : closing) window->close();
-    for (auto& [id, icon] : removing) icon->remove();
-  }
+  // Takes every tray icon and window down at the end of the run; event-loop thread only.
+  using AppCore::tear_down;
 
   // The code of the exit request; read on the event-loop thread after the loop.
   int exit_code() const { return exit_code_; }
 
  private:
-  // A window's events reach the application's handler, which holds the
-  // application only while it runs.
-  AppWindow::EventHandler window_handler(const decltype(AppHooks::on_window_event)& on_event) {
-    if (!on_event) return {};
-    return [self = weak_from_this(), on_event](Window& window, WindowEvent& event) {
-      if (const auto app = self.lock()) on_event(app, window, event);
-    };
-  }
-
-  // The icon's events reach the application's handlers; the handlers hold
-  // the application only while they run.
-  NotifyIcon::Handlers tray_handlers(const TrayConfig& config) {
-    const std::weak_ptr<GtkApp> self = weak_from_this();
-    return {
-        .menu_chosen =
-            [self, on_menu = config.on_menu_event](const std::string& id) {
-              if (const auto app = self.lock(); app && on_menu) on_menu(app, id);
-            },
-        .pointer =
-            [self, on_tray = config.on_tray_event](const TrayEvent& event) {
-              if (const auto app = self.lock(); app && on_tray) on_tray(app, event);
-            },
-    };
-  }
-
   GMainLoop* const loop_;
   const std::string product_name_;
   int exit_code_ = 0;
-  std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<AppWindow>, std::less<>> windows_;
-  std::map<std::string, std::shared_ptr<TrayIconHandle>, std::less<>> trays_;
 };
 
 // What the first turn of the event loop needs to build the application.
@@ -171,17 +88,6 @@ struct Startup {
   std::shared_ptr<GtkApp> app;
   std::shared_ptr<WebViewFactory> views;
 };
-
-[[noreturn]] void end_process(int code) {
-  // Worker threads may still be running: end the process without running
-  // static destructors under their feet. Only the output streams are flushed:
-  // flushing all would wait for the lock of a stream a worker is blocked reading.
-  // The log file's writer gets a moment to write the last lines.
-  platform::drain_diagnostics();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(code);
-}
 
 [[noreturn]] void fail_setup(const std::string& error) {
   platform::write_diagnostic("setup failed: " + error);
@@ -261,7 +167,7 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
                            .on_download = std::move(options.on_download),
                            .on_view = std::move(options.on_web_view)});
   if (const Status started = views->start(); !started.ok()) return started;
-  if (const Status bound = bind_ui_thread(); !bound.ok()) return bound;
+  if (const Status bound = bind_loop_thread(); !bound.ok()) return bound;
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   Startup startup{.config = config,
                   .hooks = std::move(hooks),
@@ -269,8 +175,8 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
                   .views = std::move(views)};
   g_idle_add(start, &startup);
   g_main_loop_run(loop);
-  end_ui_thread();
-  startup.app->close_windows();
+  end_loop_thread();
+  startup.app->tear_down();
   gdk_display_flush(gdk_display_get_default());
   end_process(startup.app->exit_code());
 }

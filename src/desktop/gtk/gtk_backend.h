@@ -8,7 +8,7 @@
 #include <string>
 
 #include "desktop/app.h"
-#include "desktop/gtk/bridge_worker.h"
+#include "desktop/bridge_worker.h"
 #include "desktop/gtk/context_menu.h"
 #include "desktop/gtk/download_guard.h"
 #include "desktop/gtk/save_dialog.h"

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/gtk/bridge_worker.h"
+#include "desktop/bridge_worker.h"
 
 namespace orvane::desktop::gtk {
 

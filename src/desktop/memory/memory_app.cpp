@@ -76,11 +76,7 @@ MemoryApp::MemoryApp(AppConfig config) : config_(std::move(config)) {}
 
 Status MemoryApp::start(AppHooks hooks) {
   hooks_ = std::move(hooks);
-  {
-    std::lock_guard lock(mutex_);
-    for (const auto& window : config_.windows)
-      windows_[window.label] = std::make_shared<MemoryWindow>(window.label, journal_);
-  }
+  for (const auto& window : config_.windows) put_window(std::make_shared<MemoryWindow>(window.label, journal_));
   return hooks_.setup ? hooks_.setup(shared_from_this()) : Status::success();
 }
 
@@ -96,7 +92,7 @@ Status MemoryApp::create_tray(TrayConfig config) {
   std::lock_guard lock(mutex_);
   if (!tray_failure_.empty()) return Status::failure(std::exchange(tray_failure_, {}));
   journal_->record({config.id, "create_tray", config.tooltip});
-  trays_[config.id] = std::make_shared<MemoryTray>(config.id, journal_);
+  put_tray(config.id, std::make_shared<MemoryTray>(config.id, journal_));
   tray_configs_[config.id] = std::move(config);
   return Status::success();
 }
@@ -146,18 +142,6 @@ std::optional<int> MemoryApp::exit_code() const {
 void MemoryApp::end_event_loop() {
   std::lock_guard lock(mutex_);
   loop_ended_ = true;
-}
-
-WindowHandle MemoryApp::window(std::string_view label) {
-  std::lock_guard lock(mutex_);
-  const auto found = windows_.find(label);
-  return found == windows_.end() ? nullptr : found->second;
-}
-
-TrayHandle MemoryApp::tray(std::string_view id) {
-  std::lock_guard lock(mutex_);
-  const auto found = trays_.find(id);
-  return found == trays_.end() ? nullptr : found->second;
 }
 
 Status MemoryApp::request_exit(int code) {

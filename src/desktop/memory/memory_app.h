@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "desktop/app.h"
+#include "desktop/app_core.h"
 
 namespace orvane::desktop::memory {
 
@@ -44,7 +44,7 @@ class Journal {
   std::vector<Request> requests_;
 };
 
-class MemoryApp final : public App, public std::enable_shared_from_this<MemoryApp> {
+class MemoryApp final : public AppCore<Window, TrayIcon> {
  public:
   explicit MemoryApp(AppConfig config);
 
@@ -71,9 +71,7 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
 
   Journal& journal() { return *journal_; }
 
-  WindowHandle window(std::string_view label) override;
   Status create_tray(TrayConfig config) override;
-  TrayHandle tray(std::string_view id) override;
   TrayPresence tray_presence() override;
   Status request_exit(int code) override;
 
@@ -83,8 +81,6 @@ class MemoryApp final : public App, public std::enable_shared_from_this<MemoryAp
   AppHooks hooks_;
   mutable std::mutex mutex_;
   std::condition_variable exit_requested_;
-  std::map<std::string, WindowHandle, std::less<>> windows_;
-  std::map<std::string, TrayHandle, std::less<>> trays_;
   std::map<std::string, TrayConfig, std::less<>> tray_configs_;
   std::string tray_failure_;
   TrayPresence tray_presence_ = TrayPresence::shown;

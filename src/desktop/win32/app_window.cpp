@@ -2,7 +2,6 @@
 
 #include <shellscalingapi.h>
 
-#include "desktop/win32/ui_thread.h"
 #include "desktop/win32/wide_text.h"
 #include "desktop/win32/window_class.h"
 #include "desktop/win32/window_geometry.h"
@@ -55,14 +54,11 @@ Placement placement_for(const WindowConfig& config) {
 
 }  // namespace
 
-AppWindow::AppWindow(const WindowConfig& config, EventHandler on_event)
-    : label_(config.label),
-      on_event_(std::move(on_event)),
-      min_width_(config.min_width),
-      min_height_(config.min_height) {}
+AppWindow::AppWindow(const WindowConfig& config, WindowEventHandler on_event)
+    : LabelledWindow(config.label, std::move(on_event)), min_width_(config.min_width), min_height_(config.min_height) {}
 
 Result<std::shared_ptr<AppWindow>> AppWindow::create(const WindowConfig& config, HICON small_icon,
-                                                     EventHandler on_event) {
+                                                     WindowEventHandler on_event) {
   const HINSTANCE instance = ::GetModuleHandleW(nullptr);
   register_class(instance, procedure);
   std::shared_ptr<AppWindow> window(new AppWindow(config, std::move(on_event)));
@@ -95,10 +91,7 @@ void AppWindow::close() {
 }
 
 Status AppWindow::act(const Action& action) {
-  return run_on_ui_thread([&] {
-    if (window_ == nullptr) return Status::failure("the window \"" + label_ + "\" is closed");
-    return action(window_);
-  });
+  return carry_out([&] { return action(window_); });
 }
 
 Status AppWindow::show() {
@@ -165,12 +158,6 @@ void AppWindow::follow_dpi_change(const RECT& suggested) {
   // The system's suggestion keeps the window's look on the new monitor.
   ::SetWindowPos(window_, nullptr, suggested.left, suggested.top, suggested.right - suggested.left,
                  suggested.bottom - suggested.top, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-WindowEvent AppWindow::deliver(WindowEvent::Kind kind) {
-  WindowEvent event(kind);
-  if (on_event_) on_event_(*this, event);
-  return event;
 }
 
 LRESULT AppWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {

@@ -10,11 +10,11 @@
 #include <string>
 
 #include "desktop/app_config.h"
-#include "desktop/window.h"
+#include "desktop/labelled_window.h"
 
 namespace orvane::desktop::win32 {
 
-// What fills a window's client area; called on the UI thread.
+// What fills a window's client area; called on the event-loop thread.
 class WindowContent {
  public:
   virtual ~WindowContent() = default;
@@ -34,49 +34,46 @@ class WindowContent {
   virtual void set_visible(bool visible) = 0;
 };
 
-class AppWindow final : public Window {
+class AppWindow final : public LabelledWindow {
  public:
-  using EventHandler = std::function<void(Window&, WindowEvent&)>;
-
   // Creates the window, hidden until present(), centred on the primary
-  // monitor when asked to be. UI thread only; why it could not.
-  static Result<std::shared_ptr<AppWindow>> create(const WindowConfig& config, HICON small_icon, EventHandler on_event);
+  // monitor when asked to be. Event-loop thread only; why it could not.
+  static Result<std::shared_ptr<AppWindow>> create(const WindowConfig& config, HICON small_icon,
+                                                   WindowEventHandler on_event);
   ~AppWindow() override;
-  AppWindow(const AppWindow&) = delete;
-  AppWindow& operator=(const AppWindow&) = delete;
 
-  const std::string& label() const override { return label_; }
   Status show() override;
   Status unminimize() override;
+  // Fails where the system keeps the window from the foreground.
   Status set_focus() override;
+  // The content rests while the window is out of sight.
   Status hide() override;
+
+  // Makes `content` fill the client area from now on. Event-loop thread only.
+  void hold(std::unique_ptr<WindowContent> content);
+  // These three are the content's to carry out.
   Status run_script(const std::string& script) override;
   Status retry_failed_load() override;
   Status show_failure_page() override;
-
-  // Makes `content` fill the client area from now on. UI thread only.
-  void hold(std::unique_ptr<WindowContent> content);
-  // Shows the window in front with the keyboard focus, as it opens. UI thread only.
+  // Shows the window in front with the keyboard focus, as it opens. Event-loop thread only.
   void present();
-  // Destroys the window for good. UI thread only.
+  // Destroys the window for good. Event-loop thread only.
   void close();
-  // The window's handle; null once it is gone. UI thread only.
+  // The window's handle; null once it is gone. Event-loop thread only.
   HWND handle() const { return window_; }
 
  private:
-  AppWindow(const WindowConfig& config, EventHandler on_event);
+  AppWindow(const WindowConfig& config, WindowEventHandler on_event);
+  bool is_open() const override { return window_ != nullptr; }
   using Action = std::function<Status(HWND window)>;
-  // Runs `action` on the UI thread while the window exists.
+  // Runs `action` on the event-loop thread while the window exists.
   Status act(const Action& action);
   LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
   void fit_content();
   void limit_size(MINMAXINFO& limits) const;
   void follow_dpi_change(const RECT& suggested);
-  WindowEvent deliver(WindowEvent::Kind kind);
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
-  const std::string label_;
-  const EventHandler on_event_;
   const int min_width_;
   const int min_height_;
   HWND window_ = nullptr;

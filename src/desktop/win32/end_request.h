@@ -20,8 +20,8 @@ inline constexpr const wchar_t* END_REQUEST_MESSAGE = L"Orvane.EndRequest";
 
 class EndRequestWindow {
  public:
-  // Opens the hidden window that calls `on_request` on the UI thread for
-  // each end request; why it could not. UI thread only.
+  // Opens the hidden window that calls `on_request` on the event-loop thread for
+  // each end request; why it could not. Event-loop thread only.
   static Result<std::unique_ptr<EndRequestWindow>> create(std::function<void()> on_request);
   ~EndRequestWindow();
   EndRequestWindow(const EndRequestWindow&) = delete;

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/win32/bridge_worker.h"
+#include "desktop/bridge_worker.h"
 #include "desktop/win32/web_view_host.h"
 
 namespace orvane::desktop::win32 {

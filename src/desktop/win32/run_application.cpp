@@ -1,14 +1,14 @@
-// The Win32 backend as the program's facility: the UI thread's apartment and
+// The Win32 backend as the program's facility: the event-loop thread's apartment and
 // message loop, and the run from start-up to the process's end.
 #include <objbase.h>
 #include <windows.h>
 
-#include <cstdio>
 #include <cstdlib>
 
+#include "desktop/end_process.h"
+#include "desktop/win32/loop_thread.h"
 #include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/startup_failure.h"
-#include "desktop/win32/ui_thread.h"
 #include "desktop/win32/win32_app.h"
 #include "platform/diagnostics.h"
 #include "platform/log_file.h"
@@ -16,17 +16,6 @@
 namespace orvane::desktop {
 namespace win32 {
 namespace {
-
-[[noreturn]] void end_process(int code) {
-  // Worker threads may still be running: end the process without running
-  // static destructors under their feet. Only the output streams are flushed:
-  // flushing all would wait for the lock of a stream a worker is blocked reading.
-  // The log file's writer gets a moment to write the last lines.
-  platform::drain_diagnostics();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  std::_Exit(code);
-}
 
 // A program started from Explorer has no standard error: its message would
 // reach no one at once, even where the log file stands in for it.
@@ -47,13 +36,13 @@ Status run_application(const AppConfig& config, AppHooks hooks, BackendOptions o
   // One single-threaded apartment: the runtime calls back on the thread that made the web view.
   if (const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE); FAILED(com))
     return Status::failure("COM cannot start on the UI thread: " + hresult_text(com));
-  if (const Status bound = bind_ui_thread(); !bound.ok()) return bound;
+  if (const Status bound = bind_loop_thread(); !bound.ok()) return bound;
   const auto app = std::make_shared<Win32App>(config, std::move(options));
   if (const Status started = app->start(std::move(hooks)); !started.ok())
     fail_setup(started.error(), config.identity.product_name);
   const int code = app->run_event_loop();
-  end_ui_thread();
-  app->close_all();
+  end_loop_thread();
+  app->tear_down();
   end_process(code);
 }
 

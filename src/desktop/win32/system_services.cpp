@@ -1,5 +1,6 @@
 #include "desktop/win32/system_services.h"
 
+#include <objbase.h>
 #include <windows.h>
 // After windows.h, whose types it uses.
 #include <shellapi.h>
@@ -24,6 +25,12 @@ bool open_with_default_handler(const std::string& url) {
 
 bridge::Services system_services() {
   return {.open_url = open_with_default_handler, .facility_version = "Win32, WebView2"};
+}
+
+void in_com_apartment(const std::function<void()>& serve) {
+  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  serve();
+  if (SUCCEEDED(com)) ::CoUninitialize();
 }
 
 }  // namespace orvane::desktop::win32

@@ -1,7 +1,7 @@
 // The web view of one window, from the runtime's first callback to a page on
 // screen: environment, controller, document script, first navigation. Every
 // step waits for the runtime's answer to the one before; any failure on the
-// way is final. UI thread only.
+// way is final. Event-loop thread only.
 #pragma once
 
 #include <windows.h>
@@ -25,7 +25,7 @@ class WebViewHost final : public WindowContent {
  public:
   enum class Stage { idle, creating_environment, creating_controller, adding_script, ready, failed };
 
-  // Sends a message to the page; does nothing once the web view is gone. UI thread only.
+  // Sends a message to the page; does nothing once the web view is gone. Event-loop thread only.
   using Reply = std::function<void(const std::wstring& message)>;
   // Takes a string message from the top-level document whose address the runtime reports as `source`.
   using MessageHandler = std::function<void(const std::wstring& source, const std::wstring& message, Reply reply)>;

@@ -5,11 +5,11 @@
 
 #include "desktop/navigation_rule.h"
 #include "desktop/win32/icon_image.h"
+#include "desktop/win32/loop_thread.h"
 #include "desktop/win32/page_bridge.h"
 #include "desktop/win32/page_scripts.h"
 #include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/system_services.h"
-#include "desktop/win32/ui_thread.h"
 #include "desktop/win32/wide_text.h"
 
 namespace orvane::desktop::win32 {
@@ -75,9 +75,9 @@ Status window_failure(const std::string& label, const Status& cause) {
 Win32App::Win32App(const AppConfig& config, BackendOptions options)
     : config_(config),
       options_(std::move(options)),
-      bridge_(std::make_shared<BridgeWorker>(config, services_for(options_))) {}
+      bridge_(std::make_shared<BridgeWorker>(config, services_for(options_), BridgeObserver{}, in_com_apartment)) {}
 
-Win32App::~Win32App() { close_all(); }
+Win32App::~Win32App() { tear_down(); }
 
 Status Win32App::start(AppHooks hooks) {
   small_icon_ = icon_from_rgba(config_.window_icon);
@@ -101,7 +101,7 @@ Status Win32App::listen_for_end_requests(const decltype(AppHooks::on_end_request
 }
 
 Status Win32App::open_window(const WindowConfig& config, const AppHooks& hooks) {
-  if (window(config.label)) return Status::failure("two windows are labelled \"" + config.label + "\"");
+  if (const Status free = check_label_free(config.label); !free.ok()) return free;
   auto created = AppWindow::create(config, small_icon_, window_handler(hooks.on_window_event));
   if (!created) return Status::failure(created.error());
   auto opened = std::move(*created);
@@ -125,8 +125,7 @@ Status Win32App::open_window(const WindowConfig& config, const AppHooks& hooks) 
   openings_.push_back({config.label, host.get(), outcome});
   opened->hold(std::move(host));
   opened->present();
-  std::lock_guard lock(mutex_);
-  windows_.emplace(config.label, std::move(opened));
+  put_window(std::move(opened));
   return Status::success();
 }
 
@@ -164,81 +163,35 @@ int Win32App::run_event_loop() {
   }
 }
 
-void Win32App::close_all() {
-  decltype(windows_) closing;
-  decltype(trays_) removing;
-  {
-    std::lock_guard lock(mutex_);
-    closing.swap(windows_);
-    removing.swap(trays_);
-  }
-  // The icons first: each leaves the notification area before its own window goes.
-  for (auto& [id, icon] : removing) icon->remove();
-  for (auto& [label, window] : closing) window->close();
+void Win32App::tear_down() {
+  AppCore::tear_down();
   openings_.clear();
   end_requests_.reset();
   if (small_icon_ != nullptr) ::DestroyIcon(std::exchange(small_icon_, nullptr));
 }
 
-WindowHandle Win32App::window(std::string_view label) {
-  std::lock_guard lock(mutex_);
-  const auto found = windows_.find(label);
-  return found == windows_.end() ? nullptr : found->second;
-}
-
 Status Win32App::create_tray(TrayConfig config) {
-  return run_on_ui_thread([&] {
+  return run_on_loop_thread([&] {
     if (tray(config.id)) return Status::failure("a tray icon \"" + config.id + "\" exists already");
-    auto icon = NotifyIcon::create(config, tray_handlers(config),
+    auto icon = NotifyIcon::create(config, {.menu_chosen = menu_handler(config), .pointer = pointer_handler(config)},
                                    options_.tray_shell.notify ? options_.tray_shell : system_tray_shell());
     if (!icon) return Status::failure("cannot create the tray icon: " + icon.error());
-    std::lock_guard lock(mutex_);
-    trays_.emplace(config.id, std::make_shared<TrayIconHandle>(std::move(*icon)));
+    put_tray(config.id, std::make_shared<TrayIconHandle<NotifyIcon>>(std::move(*icon)));
     return Status::success();
   });
 }
 
-TrayHandle Win32App::tray(std::string_view id) {
-  std::lock_guard lock(mutex_);
-  const auto found = trays_.find(id);
-  return found == trays_.end() ? nullptr : found->second;
-}
-
 TrayPresence Win32App::tray_presence() {
   // The notification area answers each add at once: nothing is ever left unknown.
-  std::lock_guard lock(mutex_);
-  for (const auto& [id, icon] : trays_)
+  for (const auto& icon : tray_icons())
     if (icon->shown()) return TrayPresence::shown;
   return TrayPresence::hidden;
 }
 
 Status Win32App::request_exit(int code) {
   // The loop ends once the posted request is dispatched, after the caller's handler returns.
-  if (post_to_ui_thread([code] { ::PostQuitMessage(code); })) return Status::success();
+  if (post_to_loop_thread([code] { ::PostQuitMessage(code); })) return Status::success();
   return Status::failure("the event loop has ended");
-}
-
-// A window's events reach the application's handler, which holds the
-// application only while it runs.
-AppWindow::EventHandler Win32App::window_handler(const decltype(AppHooks::on_window_event)& on_event) {
-  if (!on_event) return {};
-  return [self = weak_from_this(), on_event](Window& window, WindowEvent& event) {
-    if (const auto app = self.lock()) on_event(app, window, event);
-  };
-}
-
-// The icon's events reach the application's handlers; the handlers hold the
-// application only while they run.
-NotifyIcon::Handlers Win32App::tray_handlers(const TrayConfig& config) {
-  const std::weak_ptr<Win32App> self = weak_from_this();
-  return {.menu_chosen =
-              [self, on_menu = config.on_menu_event](const std::string& id) {
-                if (const auto app = self.lock(); app && on_menu) on_menu(app, id);
-              },
-          .pointer =
-              [self, on_tray = config.on_tray_event](const TrayEvent& event) {
-                if (const auto app = self.lock(); app && on_tray) on_tray(app, event);
-              }};
 }
 
 }  // namespace orvane::desktop::win32

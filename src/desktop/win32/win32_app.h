@@ -3,19 +3,17 @@
 #pragma once
 
 #include <chrono>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "desktop/app.h"
+#include "desktop/app_core.h"
+#include "desktop/bridge_worker.h"
+#include "desktop/tray_icon_handle.h"
 #include "desktop/win32/app_window.h"
-#include "desktop/win32/bridge_worker.h"
 #include "desktop/win32/end_request.h"
 #include "desktop/win32/tray/notify_icon.h"
-#include "desktop/win32/tray/tray_icon_handle.h"
 #include "desktop/win32/web_view_host.h"
 
 namespace orvane::desktop::win32 {
@@ -32,22 +30,21 @@ struct BackendOptions {
   std::chrono::milliseconds runtime_patience = std::chrono::seconds(60);
 };
 
-class Win32App final : public App, public std::enable_shared_from_this<Win32App> {
+class Win32App final : public AppCore<AppWindow, TrayIconHandle<NotifyIcon>> {
  public:
   Win32App(const AppConfig& config, BackendOptions options);
   ~Win32App() override;
 
   // Opens the configured windows, waits until their web views show a page,
-  // then calls the setup hook. UI thread, bound first; an error is fatal.
+  // then calls the setup hook. Event-loop thread, bound first; an error is fatal.
   Status start(AppHooks hooks);
-  // Dispatches the UI thread's messages until an exit request; gives its code.
+  // Dispatches the event-loop thread's messages until an exit request; gives its code.
   int run_event_loop();
-  // Takes the icons out of the notification area and closes the windows. UI thread.
-  void close_all();
+  // Takes the icons out of the notification area, closes the windows and lets
+  // go of what start-up made. Event-loop thread.
+  void tear_down();
 
-  WindowHandle window(std::string_view label) override;
   Status create_tray(TrayConfig config) override;
-  TrayHandle tray(std::string_view id) override;
   TrayPresence tray_presence() override;
   Status request_exit(int code) override;
 
@@ -55,8 +52,6 @@ class Win32App final : public App, public std::enable_shared_from_this<Win32App>
   Status open_window(const WindowConfig& config, const AppHooks& hooks);
   Status wait_for_web_views();
   Status listen_for_end_requests(const decltype(AppHooks::on_end_request)& on_end_request);
-  NotifyIcon::Handlers tray_handlers(const TrayConfig& config);
-  AppWindow::EventHandler window_handler(const decltype(AppHooks::on_window_event)& on_event);
 
   const AppConfig config_;
   const BackendOptions options_;
@@ -69,11 +64,8 @@ class Win32App final : public App, public std::enable_shared_from_this<Win32App>
   };
 
   HICON small_icon_ = nullptr;
-  std::vector<Opening> openings_;  // UI thread only
-  std::unique_ptr<EndRequestWindow> end_requests_;  // UI thread only
-  std::mutex mutex_;
-  std::map<std::string, std::shared_ptr<AppWindow>, std::less<>> windows_;
-  std::map<std::string, std::shared_ptr<TrayIconHandle>, std::less<>> trays_;
+  std::vector<Opening> openings_;                   // event-loop thread only
+  std::unique_ptr<EndRequestWindow> end_requests_;  // event-loop thread only
 };
 
 // run_application with the options above.

@@ -1,6 +1,5 @@
 #include "platform/process.h"
 
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include "platform/posix/reaper.h"
 #include "platform/posix/spawn.h"
 #include "platform/posix/system_error.h"
-#include "platform/posix/unique_fd.h"
 
 namespace orvane::platform {
 
@@ -88,67 +86,6 @@ Result<ChildProcess> spawn_process(const LaunchSpec& launch) {
   auto native = std::make_unique<ChildProcess::Native>();
   native->pid = *pid;
   return ChildProcess(std::move(native));
-}
-
-namespace {
-
-// Everything that `fd` yields up to its end.
-Result<std::string> read_to_end(int fd, const std::string& program) {
-  std::string output;
-  char chunk[16384];
-  for (;;) {
-    const ssize_t count = ::read(fd, chunk, sizeof chunk);
-    if (count == 0) return output;
-    if (count > 0)
-      output.append(chunk, static_cast<std::size_t>(count));
-    else if (const int code = errno; code != EINTR)
-      return posix::system_error("read the output of " + program, code);
-  }
-}
-
-struct Pipe {
-  posix::UniqueFd read_end;
-  posix::UniqueFd write_end;
-};
-
-// Close-on-exec, so that no other child started meanwhile holds the pipe open.
-Result<Pipe> open_pipe(const std::string& program) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    const int code = errno;
-    return posix::system_error("create a pipe for " + program, code);
-  }
-  return Pipe{posix::UniqueFd(ends[0]), posix::UniqueFd(ends[1])};
-}
-
-void wait_for_end(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-  }
-}
-
-}  // namespace
-
-Result<std::string> run_and_capture(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
-  auto executable = posix::find_program(program);
-  if (!executable) return executable.error();
-  auto pipe = open_pipe(program.native());
-  if (!pipe) return pipe.error();
-  posix::SpawnRequest request;
-  request.executable = std::move(*executable);
-  request.program = program.native();
-  request.arguments = arguments;
-  request.standard_output = pipe->write_end.get();
-  auto pid = posix::spawn(request);
-  if (!pid) return pid.error();
-  // Our copy of the write end must go, or the read below never sees the end.
-  pipe->write_end.reset();
-  auto output = read_to_end(pipe->read_end.get(), program.native());
-  // Closed before waiting: should reading have failed, a child still writing
-  // then gets EPIPE and ends instead of blocking on a full pipe forever.
-  pipe->read_end.reset();
-  wait_for_end(*pid);
-  return output;
 }
 
 const char* node_runtime_file_name() { return "node"; }

@@ -2,8 +2,8 @@
 
 #include "platform/environment.h"
 #include "platform/process.h"
-#include "platform/win32/launch.h"
 #include "platform/win32/program_search.h"
+#include "platform/win32/spawn.h"
 #include "platform/win32/system_error.h"
 
 namespace orvane::platform {
@@ -14,7 +14,7 @@ struct Pipe {
   win32::UniqueHandle write_end;
 };
 
-// Neither end is inheritable: launch gives the child a copy of the write end alone.
+// Neither end is inheritable: spawn gives the child a copy of the write end alone.
 Result<Pipe> open_pipe(const std::string& operation) {
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
@@ -61,7 +61,7 @@ Result<std::string> run_and_capture(const std::filesystem::path& program, const 
   if (!pipe) return pipe.error();
   auto null_device = open_null_device("open the null device for " + name);
   if (!null_device) return null_device.error();
-  auto started = win32::launch({
+  auto started = win32::spawn({
       .executable = std::move(*executable),
       .program = program,
       .arguments = arguments,

@@ -2,11 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/environment.h"
-#include "platform/win32/job_object.h"
-#include "platform/win32/launch.h"
-#include "platform/win32/program_search.h"
-#include "platform/win32/spawn.h"
+#include "platform/win32/spawn_in_group.h"
 #include "platform/win32/system_error.h"
 
 namespace orvane::platform {
@@ -60,45 +56,8 @@ Result<int> ChildProcess::wait() {
   return win32::system_error("read the exit code of process " + std::to_string(native_->id), code);
 }
 
-namespace {
-
-// Joins the group's job before the process runs a single instruction, so that
-// nothing it starts can be outside. A process that cannot join (its own job
-// forbids it, say) still runs: kill_process_group then ends its tree instead.
-std::optional<SystemError> start_in_group(const win32::LaunchedProcess& started, const LaunchSpec& launch) {
-  (void)win32::join_job(launch.group, started.process.get());
-  if (::ResumeThread(started.thread.get()) != static_cast<DWORD>(-1)) return std::nullopt;
-  const DWORD code = ::GetLastError();
-  ::TerminateProcess(started.process.get(), 1);  // would otherwise stay suspended for ever
-  return win32::system_error("spawn " + path_text(launch.program), code);
-}
-
-}  // namespace
-
-namespace win32 {
-
-Result<LaunchedProcess> spawn(const LaunchSpec& launch) {
-  auto executable = find_program(launch.program);
-  if (!executable) return executable.error();
-  auto started = win32::launch({
-      .executable = std::move(*executable),
-      .program = launch.program,
-      .arguments = launch.arguments,
-      .working_directory = launch.working_directory,
-      .standard_handles = our_standard_handles(),
-      .suspended = !launch.group.empty(),
-  });
-  if (!started) return started.error();
-  if (!launch.group.empty()) {
-    if (auto error = start_in_group(*started, launch)) return *error;
-  }
-  return started;
-}
-
-}  // namespace win32
-
 Result<ChildProcess> spawn_process(const LaunchSpec& launch) {
-  auto started = win32::spawn(launch);
+  auto started = win32::spawn_in_group(launch);
   if (!started) return started.error();
   auto native = std::make_unique<ChildProcess::Native>();
   native->process = std::move(started->process);

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "platform/win32/spawn.h"
+#include "platform/win32/spawn_in_group.h"
 #include "platform/win32/system_error.h"
 #include "platform/win32/unique_handle.h"
 #include "platform/win32/wait_handle.h"
@@ -57,7 +57,7 @@ Result<WatchedProcess> watch_process(std::uint32_t pid) {
 // No keeper: the process handle that starting it gives tells its exit code to
 // us, and OpenProcess tells it to any later watch. The thread handle goes.
 Result<WatchedProcess> spawn_kept_process(const LaunchSpec& launch) {
-  auto started = win32::spawn(launch);
+  auto started = win32::spawn_in_group(launch);
   if (!started) return started.error();
   auto native = std::make_unique<WatchedProcess::Native>();
   native->process = std::move(started->process);

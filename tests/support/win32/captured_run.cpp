@@ -4,7 +4,7 @@
 
 #include <thread>
 
-#include "platform/win32/launch.h"
+#include "platform/win32/spawn.h"
 #include "platform/win32/unique_handle.h"
 
 namespace orvane::test {
@@ -30,13 +30,13 @@ CapturedRun run_capturing_errors(const std::filesystem::path& program, std::chro
   UniqueHandle errors_write(write);
   const UniqueHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
                                        nullptr, OPEN_EXISTING, 0, nullptr));
-  const platform::win32::LaunchRequest request{.executable = program,
-                                               .program = program,
-                                               .arguments = {},
-                                               .working_directory = {},
-                                               .standard_handles = {nul.get(), nul.get(), errors_write.get()}};
-  auto launched = platform::win32::launch(request);
-  if (!launched) launched = platform::win32::launch(request);
+  const platform::win32::SpawnRequest request{.executable = program,
+                                              .program = program,
+                                              .arguments = {},
+                                              .working_directory = {},
+                                              .standard_handles = {nul.get(), nul.get(), errors_write.get()}};
+  auto launched = platform::win32::spawn(request);
+  if (!launched) launched = platform::win32::spawn(request);
   if (!launched) {
     CapturedRun failed;
     failed.start_failure = launched.error().describe();

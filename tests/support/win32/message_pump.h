@@ -1,4 +1,4 @@
-// Running the UI thread's message loop in a test until something has happened.
+// Running the event-loop thread's message loop in a test until something has happened.
 #pragma once
 
 #include <chrono>

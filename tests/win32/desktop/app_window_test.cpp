@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "desktop/win32/ui_thread.h"
+#include "desktop/win32/loop_thread.h"
 #include "desktop/win32/window_geometry.h"
 #include "support/win32/message_pump.h"
 
@@ -66,7 +66,7 @@ const WindowConfig MAIN_CONFIG{.label = "main",
 class Win32Window : public testing::Test {
  protected:
   Win32Window() {
-    EXPECT_TRUE(bind_ui_thread().ok());
+    EXPECT_TRUE(bind_loop_thread().ok());
     auto created = AppWindow::create(
         MAIN_CONFIG, nullptr,
         [this](Window& source, WindowEvent& event) {
@@ -82,7 +82,7 @@ class Win32Window : public testing::Test {
   }
   ~Win32Window() override {
     window.reset();
-    end_ui_thread();
+    end_loop_thread();
   }
 
   HWND handle() const { return window->handle(); }
@@ -178,7 +178,7 @@ TEST_F(Win32Window, ShowUnminimizeAndFocusBringAHiddenMinimisedWindowBack) {
   EXPECT_FALSE(::IsIconic(handle()));
 }
 
-TEST_F(Win32Window, RequestsFromAnotherThreadAreCarriedOutOnTheUiThread) {
+TEST_F(Win32Window, RequestsFromAnotherThreadAreCarriedOutOnTheLoopThread) {
   ASSERT_TRUE(window);
   window->present();
   auto answers = std::async(std::launch::async, [this] {

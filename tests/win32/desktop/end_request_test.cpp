@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "desktop/win32/ui_thread.h"
+#include "desktop/win32/loop_thread.h"
 #include "desktop/win32/win32_app.h"
 #include "engine/engine_state.h"
 #include "platform/process.h"
@@ -62,21 +62,21 @@ struct EndCase {
 
 class EndRequest : public testing::TestWithParam<EndCase> {
  protected:
-  EndRequest() { EXPECT_TRUE(bind_ui_thread().ok()); }
+  EndRequest() { EXPECT_TRUE(bind_loop_thread().ok()); }
   ~EndRequest() override {
-    if (app) app->close_all();
+    if (app) app->tear_down();
     app.reset();
-    end_ui_thread();
+    end_loop_thread();
     if (engine) platform::kill_process_tree(engine->pid());
   }
 
   EnvironmentStarter answering_runtime() {
     return [this](EnvironmentHandler* handler) {
       auto held = com::ComRef<EnvironmentHandler>::retain(handler);
-      post_to_ui_thread([this, held] {
+      post_to_loop_thread([this, held] {
         held->vtbl->Invoke(held.get(), S_OK, &environment);
-        post_to_ui_thread([this] { environment.finish_controller(S_OK, &controller); });
-        post_to_ui_thread([this] { web_view.finish_adding_script(S_OK); });
+        post_to_loop_thread([this] { environment.finish_controller(S_OK, &controller); });
+        post_to_loop_thread([this] { web_view.finish_adding_script(S_OK); });
       });
       return Status::success();
     };

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "desktop/win32/tray/tray_icon_handle.h"
-#include "desktop/win32/ui_thread.h"
+#include "desktop/tray_icon_handle.h"
+#include "desktop/win32/loop_thread.h"
 #include "support/win32/message_pump.h"
 
 namespace orvane::desktop {
@@ -89,10 +89,10 @@ TrayConfig tray_config() {
 
 class TrayIconMessages : public testing::Test {
  protected:
-  TrayIconMessages() { EXPECT_TRUE(bind_ui_thread().ok()); }
+  TrayIconMessages() { EXPECT_TRUE(bind_loop_thread().ok()); }
   ~TrayIconMessages() override {
     icon.reset();
-    end_ui_thread();
+    end_loop_thread();
   }
 
   void create(TrayConfig config = tray_config()) {
@@ -219,7 +219,7 @@ TEST_F(TrayIconMessages, TheTooltipChangesWithoutAddingAnotherIcon) {
   EXPECT_EQ(std::wstring(calls[1].data.szTip), L"服务运行中");
 }
 
-TEST_F(TrayIconMessages, ATooltipFromAnotherThreadIsSetOnTheUiThread) {
+TEST_F(TrayIconMessages, ATooltipFromAnotherThreadIsSetOnTheLoopThread) {
   create();
   TrayIconHandle handle(std::move(icon));
   auto answer = std::async(std::launch::async, [&] { return handle.set_tooltip("stopped"); });
@@ -263,7 +263,7 @@ TEST_F(TrayIconMessages, ANotificationShowsInTheIconsBalloonAndIsNotShownAgainOn
   EXPECT_EQ(std::wstring(calls[2].data.szInfo), L"");
 }
 
-TEST_F(TrayIconMessages, ANotificationFromAnotherThreadIsShownOnTheUiThread) {
+TEST_F(TrayIconMessages, ANotificationFromAnotherThreadIsShownOnTheLoopThread) {
   create();
   TrayIconHandle handle(std::move(icon));
   auto answer = std::async(std::launch::async, [&] { return handle.notify({.title = "t", .body = "b"}); });
@@ -305,8 +305,8 @@ TEST_F(TrayIconMessages, TheIconLeavesTheNotificationAreaBeforeItsWindowIsDestro
 // Wine's own notification area and menus.
 class SystemTray : public testing::Test {
  protected:
-  SystemTray() { EXPECT_TRUE(bind_ui_thread().ok()); }
-  ~SystemTray() override { end_ui_thread(); }
+  SystemTray() { EXPECT_TRUE(bind_loop_thread().ok()); }
+  ~SystemTray() override { end_loop_thread(); }
 };
 
 TEST_F(SystemTray, TheNotificationAreaTakesChangesAndRemovesTheIcon) {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "desktop/bridge/json.h"
+#include "desktop/win32/loop_thread.h"
 #include "desktop/win32/page_messages.h"
-#include "desktop/win32/ui_thread.h"
 #include "desktop/win32/wide_text.h"
 #include "win32/desktop/stand_in_runtime.h"
 #include "support/win32/message_pump.h"
@@ -37,7 +37,7 @@ AppConfig granting_config() {
 class BridgedWebView {
  public:
   explicit BridgedWebView(const std::string& label) {
-    EXPECT_TRUE(bind_ui_thread().ok());
+    EXPECT_TRUE(bind_loop_thread().ok());
     const auto open_url = [this](const std::string& url) {
       std::lock_guard lock(mutex);
       opened.push_back(url);
@@ -56,7 +56,7 @@ class BridgedWebView {
   }
   ~BridgedWebView() {
     host.reset();
-    end_ui_thread();
+    end_loop_thread();
   }
 
   // The bridge's reply to `request`, sent from `source`; nothing when no reply came.

@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "desktop/win32/loop_thread.h"
 #include "desktop/win32/runtime/environment_loader.h"
-#include "desktop/win32/ui_thread.h"
 #include "support/wait.h"
 #include "support/win32/message_pump.h"
 #include "win32/desktop/stand_in_runtime.h"
@@ -49,21 +49,21 @@ TrayConfig tray_config(std::vector<TrayEvent>& events) {
 
 class Win32Application : public testing::Test {
  protected:
-  Win32Application() { EXPECT_TRUE(bind_ui_thread().ok()); }
+  Win32Application() { EXPECT_TRUE(bind_loop_thread().ok()); }
   ~Win32Application() override {
-    if (app) app->close_all();
+    if (app) app->tear_down();
     app.reset();
-    end_ui_thread();
+    end_loop_thread();
   }
 
   // The runtime answers each step from the message loop, as the real one does.
   EnvironmentStarter answering_runtime() {
     return [this](EnvironmentHandler* handler) {
       auto held = com::ComRef<EnvironmentHandler>::retain(handler);
-      post_to_ui_thread([this, held] {
+      post_to_loop_thread([this, held] {
         held->vtbl->Invoke(held.get(), S_OK, &environment);
-        post_to_ui_thread([this] { environment.finish_controller(S_OK, &controller); });
-        post_to_ui_thread([this] { web_view.finish_adding_script(S_OK); });
+        post_to_loop_thread([this] { environment.finish_controller(S_OK, &controller); });
+        post_to_loop_thread([this] { web_view.finish_adding_script(S_OK); });
       });
       return Status::success();
     };
@@ -237,7 +237,7 @@ TEST_F(Win32Application, AnExitRequestFromAWorkerEndsTheLoopWithItsCode) {
                   .ok());
   EXPECT_EQ(app->run_event_loop(), 7);
   worker.join();
-  end_ui_thread();
+  end_loop_thread();
   EXPECT_FALSE(app->request_exit(0).ok());
 }
 
@@ -262,7 +262,7 @@ TEST_F(Win32Application, TheTrayIconIsFoundByItsIdentifierGetsItsEventsAndGoesFi
   ::SendMessageW(added.hWnd, added.uCallbackMessage, added.uID, WM_LBUTTONUP);
   ASSERT_EQ(events.size(), 1u);
   EXPECT_EQ(events[0].button, TrayEvent::Button::left);
-  app->close_all();
+  app->tear_down();
   EXPECT_EQ(notifications.back().first, static_cast<DWORD>(NIM_DELETE));
   EXPECT_EQ(app->tray("orvane-main-tray"), nullptr);
 }

@@ -1,5 +1,5 @@
 // One D-Bus object with a single interface, served by C++ handlers on the
-// main thread and unexported when destroyed.
+// event-loop thread and unexported when destroyed.
 #pragma once
 
 #include <gio/gio.h>

@@ -95,7 +95,7 @@ void NotifyIcon::set_tooltip(const std::string& text) {
   if (xembed_) xembed_->set_tooltip(text);
 }
 
-void NotifyIcon::notify(const Notification& notification) {
+Status NotifyIcon::notify(const Notification& notification) {
   // The program name is the application's identifier, which names its .desktop
   // file: the service can tie the notification to the installed application.
   const gchar* program = g_get_prgname();
@@ -105,6 +105,7 @@ void NotifyIcon::notify(const Notification& notification) {
                            .desktop_entry = program != nullptr ? program : "",
                            .image = config_.icon},
                           notification);
+  return Status::success();
 }
 
 NotifyIcon::Presence NotifyIcon::presence() const { return presence_; }

@@ -1,6 +1,6 @@
 // A tray icon in the session's notification area for the GTK desktop: a
 // StatusNotifierItem with a dbusmenu menu, or an XEmbed icon where only an X11
-// system tray is there. Lives on the GLib main thread.
+// system tray is there. Lives on the event-loop thread.
 #pragma once
 
 #include <functional>
@@ -26,7 +26,7 @@ class NotifyIcon {
   // Which notification area shows the icon.
   enum class Presence { hidden, status_notifier, xembed };
 
-  // Each runs on the main thread and must not destroy the NotifyIcon.
+  // Each runs on the event-loop thread and must not destroy the NotifyIcon.
   struct Handlers {
     std::function<void(const std::string& item_id)> menu_chosen = {};  // a menu item's identifier
     std::function<void(const TrayEvent& event)> pointer = {};          // clicks over the icon
@@ -34,22 +34,22 @@ class NotifyIcon {
   };
 
   // Creates the icon from `config` (icon, tooltip, menu; its callbacks are not used)
-  // with `title` as the item's title, on the main thread after GTK is initialised
+  // with `title` as the item's title, on the event-loop thread after GTK is initialised
   // (without GTK there is no XEmbed fallback). Null with `error` naming the cause
   // when the icon's pixels do not fit its size, there is no session bus, or the
   // item's bus name cannot be owned; a session without any tray is no failure:
   // the icon appears once one starts.
   static Result<std::unique_ptr<NotifyIcon>> create(const TrayConfig& config, const std::string& title,
                                                     Handlers handlers);
-  ~NotifyIcon();  // takes the icon off every notification area; main thread only
+  ~NotifyIcon();  // takes the icon off every notification area; event-loop thread only
   NotifyIcon(const NotifyIcon&) = delete;
   NotifyIcon& operator=(const NotifyIcon&) = delete;
 
   // Changes the tooltip in whichever area shows the icon.
   void set_tooltip(const std::string& text);
   // Hands `notification` to the session's notification service without
-  // waiting; a session without one drops it.
-  void notify(const Notification& notification);
+  // waiting; a session without one drops it, which is no failure.
+  Status notify(const Notification& notification);
   // Where the icon shows now.
   Presence presence() const;
   // True while some notification area shows the icon.

@@ -150,9 +150,10 @@ void NotifyIcon::set_tooltip(const std::string& text) {
 
 // A change of its own, not of data_: a balloon kept there would show again
 // each time the icon is added back after Explorer starts again.
-bool NotifyIcon::notify(const Notification& notification) {
+Status NotifyIcon::notify(const Notification& notification) {
   NOTIFYICONDATAW balloon = balloon_for(data_, notification);
-  return shell_.notify(NIM_MODIFY, balloon);
+  if (!shell_.notify(NIM_MODIFY, balloon)) return Status::failure("the notification area refused the balloon");
+  return Status::success();
 }
 
 void NotifyIcon::on_pointer(UINT mouse_message) {

@@ -46,7 +46,7 @@ class NotifyIcon {
     std::function<void(const TrayEvent& event)> pointer = {};
   };
 
-  // Puts the icon in the notification area. UI thread only; why the icon,
+  // Puts the icon in the notification area. Event-loop thread only; why the icon,
   // its window or its menu could not be made.
   static Result<std::unique_ptr<NotifyIcon>> create(const TrayConfig& config, Handlers handlers, TrayShell shell);
   // Takes the icon out of the notification area, then destroys its window.
@@ -54,11 +54,11 @@ class NotifyIcon {
   NotifyIcon(const NotifyIcon&) = delete;
   NotifyIcon& operator=(const NotifyIcon&) = delete;
 
-  // Replaces the tooltip. UI thread only.
+  // Replaces the tooltip. Event-loop thread only.
   void set_tooltip(const std::string& text);
-  // Shows `notification` in the icon's balloon; false when the notification
-  // area refused it. UI thread only.
-  bool notify(const Notification& notification);
+  // Shows `notification` in the icon's balloon; fails when the notification
+  // area refused it. Event-loop thread only.
+  Status notify(const Notification& notification);
   // The hidden window that receives the icon's messages.
   HWND window() const { return window_; }
   // True while the notification area holds the icon: false after Explorer

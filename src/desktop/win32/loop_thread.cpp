@@ -1,4 +1,4 @@
-#include "desktop/win32/ui_thread.h"
+#include "desktop/win32/loop_thread.h"
 
 #include <windows.h>
 
@@ -6,7 +6,6 @@
 #include <memory>
 #include <utility>
 
-#include "desktop/loop_dispatcher.h"
 #include "desktop/win32/window_class.h"
 
 namespace orvane::desktop::win32 {
@@ -15,7 +14,7 @@ namespace {
 using Task = LoopDispatcher::Task;
 
 constexpr UINT RUN_TASK = WM_APP + 1;
-constexpr const wchar_t* DISPATCHER_CLASS = L"OrvaneUiDispatcher";
+constexpr const wchar_t* DISPATCHER_CLASS = L"OrvaneLoopDispatcher";
 
 // The hidden window that receives the tasks while the loop is bound.
 std::atomic<HWND> task_window = nullptr;
@@ -46,33 +45,21 @@ bool post_message(Task task) {
   return false;
 }
 
-// Never destroyed: worker threads may still wait on it while the process ends.
-LoopDispatcher& dispatcher() {
-  static auto* const instance = new LoopDispatcher(post_message);
-  return *instance;
-}
-
 }  // namespace
 
-Status bind_ui_thread() {
+Status bind_loop_thread() {
   HWND window = make_task_window();
   if (window == nullptr)
     return Status::failure("cannot create the UI thread's message window, error " + std::to_string(::GetLastError()));
   task_window = window;
-  dispatcher().bind();
+  desktop::bind_loop_thread(post_message);
   return Status::success();
 }
 
-void end_ui_thread() {
-  dispatcher().end();
+void end_loop_thread() {
+  desktop::end_loop_thread();
   // Tasks still queued for it are dropped with it (their memory with the process).
   if (HWND window = task_window.exchange(nullptr); window != nullptr) ::DestroyWindow(window);
 }
-
-bool on_ui_thread() { return dispatcher().on_loop_thread(); }
-
-Status run_on_ui_thread(const std::function<Status()>& task) { return dispatcher().run(task); }
-
-bool post_to_ui_thread(std::function<void()> task) { return dispatcher().post(std::move(task)); }
 
 }  // namespace orvane::desktop::win32

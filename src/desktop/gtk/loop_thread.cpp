@@ -1,10 +1,8 @@
-#include "desktop/gtk/ui_thread.h"
+#include "desktop/gtk/loop_thread.h"
 
 #include <glib.h>
 
 #include <utility>
-
-#include "desktop/loop_dispatcher.h"
 
 namespace orvane::desktop::gtk {
 namespace {
@@ -25,25 +23,13 @@ bool add_idle_task(Task task) {
   return true;
 }
 
-// Never destroyed: worker threads may still wait on it while the process ends.
-LoopDispatcher& dispatcher() {
-  static auto* const instance = new LoopDispatcher(add_idle_task);
-  return *instance;
-}
-
 }  // namespace
 
-Status bind_ui_thread() {
-  dispatcher().bind();
+Status bind_loop_thread() {
+  desktop::bind_loop_thread(add_idle_task);
   return Status::success();
 }
 
-void end_ui_thread() { dispatcher().end(); }
-
-bool on_ui_thread() { return dispatcher().on_loop_thread(); }
-
-Status run_on_ui_thread(const std::function<Status()>& task) { return dispatcher().run(task); }
-
-bool post_to_ui_thread(std::function<void()> task) { return dispatcher().post(std::move(task)); }
+void end_loop_thread() { desktop::end_loop_thread(); }
 
 }  // namespace orvane::desktop::gtk

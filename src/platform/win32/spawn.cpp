@@ -1,4 +1,4 @@
-#include "platform/win32/launch.h"
+#include "platform/win32/spawn.h"
 
 #include <algorithm>
 #include <optional>
@@ -18,7 +18,7 @@ bool has_nul(std::string_view text) { return text.find('\0') != std::string_view
 bool has_nul(std::wstring_view text) { return text.find(L'\0') != std::wstring_view::npos; }
 
 // A command line cannot carry a NUL: it would end the argument, or the path, early.
-bool has_embedded_nul(const LaunchRequest& request) {
+bool has_embedded_nul(const SpawnRequest& request) {
   if (has_nul(request.program.native()) || has_nul(request.executable.native())) return true;
   if (has_nul(request.working_directory.native())) return true;
   return std::any_of(request.arguments.begin(), request.arguments.end(),
@@ -95,7 +95,7 @@ class HandleList {
   DWORD error_ = ERROR_SUCCESS;
 };
 
-Result<std::wstring> command_line(const LaunchRequest& request, const std::string& operation) {
+Result<std::wstring> command_line(const SpawnRequest& request, const std::string& operation) {
   const std::string line = windows_command_line(path_text(request.program), request.arguments);
   auto wide = widen(line);
   if (!wide) return system_error(operation, ERROR_NO_UNICODE_TRANSLATION);
@@ -118,7 +118,7 @@ STARTUPINFOEXW startup_info(const InheritedHandles& inherited, HandleList* list)
   return startup;
 }
 
-Result<LaunchedProcess> create_process(const LaunchRequest& request, std::wstring& line, const std::string& operation) {
+Result<SpawnedProcess> create_process(const SpawnRequest& request, std::wstring& line, const std::string& operation) {
   const InheritedHandles inherited(request.standard_handles);
   std::optional<HandleList> list;
   if (const auto handles = inherited.distinct(); !handles.empty()) {
@@ -139,7 +139,7 @@ Result<LaunchedProcess> create_process(const LaunchRequest& request, std::wstrin
     const DWORD code = ::GetLastError();
     return system_error(operation, code);
   }
-  return LaunchedProcess{UniqueHandle(started.hProcess), UniqueHandle(started.hThread), started.dwProcessId};
+  return SpawnedProcess{UniqueHandle(started.hProcess), UniqueHandle(started.hThread), started.dwProcessId};
 }
 
 }  // namespace
@@ -148,7 +148,7 @@ std::array<HANDLE, 3> our_standard_handles() {
   return {::GetStdHandle(STD_INPUT_HANDLE), ::GetStdHandle(STD_OUTPUT_HANDLE), ::GetStdHandle(STD_ERROR_HANDLE)};
 }
 
-Result<LaunchedProcess> launch(const LaunchRequest& request) {
+Result<SpawnedProcess> spawn(const SpawnRequest& request) {
   const std::string operation = "spawn " + path_text(request.program);
   if (has_embedded_nul(request))
     return SystemError{operation, ERROR_INVALID_PARAMETER,

@@ -1,16 +1,24 @@
-#include "desktop/win32/bridge_worker.h"
+#include "desktop/bridge_worker.h"
 
-#include <objbase.h>
-#include <windows.h>
+#include <utility>
 
-#include "desktop/win32/ui_thread.h"
+#include "desktop/loop_thread.h"
 
-namespace orvane::desktop::win32 {
+namespace orvane::desktop {
 
-BridgeWorker::BridgeWorker(const AppConfig& config, bridge::Services services)
+BridgeWorker::BridgeWorker(const AppConfig& config, bridge::Services services, BridgeObserver observer,
+                           WorkerScope scope)
     // One thread: opening a URL may take a while, and must neither hold up
-    // the UI thread nor let requests overtake each other.
-    : bridge_(config, services), open_url_(std::move(services.open_url)), thread_([this] { work(); }) {}
+    // the event loop nor let requests overtake each other.
+    : bridge_(config, services),
+      open_url_(std::move(services.open_url)),
+      observer_(std::move(observer)),
+      thread_([this, scope = std::move(scope)] {
+        if (scope)
+          scope([this] { serve(); });
+        else
+          serve();
+      }) {}
 
 BridgeWorker::~BridgeWorker() {
   {
@@ -25,7 +33,8 @@ BridgeWorker::~BridgeWorker() {
 void BridgeWorker::submit(bridge::Sender sender, std::string request, std::function<void(std::string)> done) {
   queue([this, sender = std::move(sender), request = std::move(request), done = std::move(done)]() mutable {
     std::string reply = bridge_.handle(sender, request);
-    post_to_ui_thread([done = std::move(done), reply = std::move(reply)]() mutable { done(std::move(reply)); });
+    if (observer_) observer_(sender, request, reply);
+    post_to_loop_thread([done = std::move(done), reply = std::move(reply)]() mutable { done(std::move(reply)); });
   });
 }
 
@@ -43,13 +52,6 @@ void BridgeWorker::queue(Job job) {
   changed_.notify_all();
 }
 
-void BridgeWorker::work() {
-  // Opening a URL may go through shell extensions, which need COM on this thread.
-  const HRESULT com = ::CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  serve();
-  if (SUCCEEDED(com)) ::CoUninitialize();
-}
-
 void BridgeWorker::serve() {
   for (;;) {
     std::unique_lock lock(mutex_);
@@ -62,4 +64,4 @@ void BridgeWorker::serve() {
   }
 }
 
-}  // namespace orvane::desktop::win32
+}  // namespace orvane::desktop
