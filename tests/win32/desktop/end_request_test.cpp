@@ -21,9 +21,6 @@
 namespace orvane::desktop::win32 {
 namespace {
 
-using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
-using EnvironmentHandler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
-
 constexpr const char* QUIT_LINE = "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)";
 
 AppConfig shell_like_config() {
@@ -70,17 +67,7 @@ class EndRequest : public testing::TestWithParam<EndCase> {
     if (engine) platform::kill_process_tree(engine->pid());
   }
 
-  EnvironmentStarter answering_runtime() {
-    return [this](EnvironmentHandler* handler) {
-      auto held = com::ComRef<EnvironmentHandler>::retain(handler);
-      post_to_loop_thread([this, held] {
-        held->vtbl->Invoke(held.get(), S_OK, &environment);
-        post_to_loop_thread([this] { environment.finish_controller(S_OK, &controller); });
-        post_to_loop_thread([this] { web_view.finish_adding_script(S_OK); });
-      });
-      return Status::success();
-    };
-  }
+  EnvironmentStarter answering_runtime() { return test::answering_from_loop(environment, controller); }
 
   // The Shell's part of start-up that quitting relies on: the shared state, and an Engine running.
   Status start_shell() {

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "desktop/loop_thread.h"
+
 namespace orvane::test {
 namespace {
 
@@ -598,6 +600,19 @@ StandInEnvironment::StandInEnvironment() { vtbl = &EnvironmentSlots::table; }
 void StandInEnvironment::finish_controller(HRESULT result, StandInController* controller) {
   const auto handler = std::move(controller_handler);
   if (handler) handler->vtbl->Invoke(handler.get(), result, controller);
+}
+
+desktop::win32::EnvironmentStarter answering_from_loop(StandInEnvironment& environment, StandInController& controller) {
+  using Handler = webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
+  return [&environment, &controller](Handler* handler) {
+    auto held = ComRef<Handler>::retain(handler);
+    desktop::post_to_loop_thread([&environment, &controller, held] {
+      held->vtbl->Invoke(held.get(), S_OK, &environment);
+      desktop::post_to_loop_thread([&environment, &controller] { environment.finish_controller(S_OK, &controller); });
+      desktop::post_to_loop_thread([&controller] { controller.web_view->finish_adding_script(S_OK); });
+    });
+    return desktop::Status::success();
+  };
 }
 
 }  // namespace orvane::test

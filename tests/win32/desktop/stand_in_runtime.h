@@ -13,6 +13,7 @@
 
 #include "desktop/win32/com/com_ref.h"
 #include "desktop/win32/com/webview2.h"
+#include "desktop/win32/web_view_host.h"
 
 namespace orvane::test {
 
@@ -158,5 +159,10 @@ class StandInEnvironment : public StandIn<StandInEnvironment, webview2::ICoreWeb
   // The runtime's answer to the last CreateCoreWebView2Controller.
   void finish_controller(HRESULT result, StandInController* controller);
 };
+
+// Plays the runtime as the real one answers a start: each step from the
+// message loop, the environment first, then `controller`, then the page
+// script on the controller's web view.
+desktop::win32::EnvironmentStarter answering_from_loop(StandInEnvironment& environment, StandInController& controller);
 
 }  // namespace orvane::test

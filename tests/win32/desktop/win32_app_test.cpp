@@ -56,18 +56,7 @@ class Win32Application : public testing::Test {
     end_loop_thread();
   }
 
-  // The runtime answers each step from the message loop, as the real one does.
-  EnvironmentStarter answering_runtime() {
-    return [this](EnvironmentHandler* handler) {
-      auto held = com::ComRef<EnvironmentHandler>::retain(handler);
-      post_to_loop_thread([this, held] {
-        held->vtbl->Invoke(held.get(), S_OK, &environment);
-        post_to_loop_thread([this] { environment.finish_controller(S_OK, &controller); });
-        post_to_loop_thread([this] { web_view.finish_adding_script(S_OK); });
-      });
-      return Status::success();
-    };
-  }
+  EnvironmentStarter answering_runtime() { return test::answering_from_loop(environment, controller); }
   Status start(EnvironmentStarter runtime, AppHooks hooks, std::chrono::milliseconds patience = 10s) {
     app = std::make_shared<Win32App>(config,
                                      BackendOptions{.start_environment = std::move(runtime),
