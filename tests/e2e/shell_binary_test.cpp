@@ -3,11 +3,14 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "e2e/shell_desktop.h"
-#include "engine/engine_process.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "engine/probes.h"
 #include "platform/process.h"
+#include "support/engine_dir_state.h"
 #include "support/fixture_engine.h"
 #include "support/http.h"
 #include "support/shell_process.h"
@@ -28,22 +31,11 @@ using test::with_desktop;
 
 constexpr const char* WINDOW_TITLE = "Orvane \xe6\x98\x9f\xe7\xa6\xbe\xe5\xbc\x95\xe6\x93\x8e";  // "Orvane 星禾引擎"
 
-class ShellBinary : public testing::Test {
- protected:
-  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
-  void TearDown() override {
-    // The Engine outlives the Shell by design; the test removes it.
-    if (const auto owner = port_owner_pid()) kill_process_tree(*owner);
-  }
-  test::TempDir working_dir;
-  // Wherever the build lives, the Shell runs the repository's reference Engine.
-  const std::vector<std::string> environment =
-      with_desktop({"ORVANE_ENGINE_DIR=" ORVANE_SOURCE_DIR "/resources/engine"});
-};
+using ShellBinary = test::ShellTest;
 
 TEST_F(ShellBinary, RunsTheReferenceEngineRestartsItOn99AndLeavesItRunning) {
-  ShellProcess first(working_dir.path(), environment);
-  const auto spawned = first.wait_for_line("[shell] engine spawned pid=");
+  const auto first = shell_for(test::REFERENCE_ENGINE);
+  const auto spawned = first->wait_for_line(test::SPAWN_LINE);
   ASSERT_TRUE(spawned) << "no spawn line";
   EXPECT_NE(spawned->find("/resources/engine"), std::string::npos) << *spawned;
   ASSERT_TRUE(wait_until([] { return engine_healthy(); }));
@@ -54,25 +46,25 @@ TEST_F(ShellBinary, RunsTheReferenceEngineRestartsItOn99AndLeavesItRunning) {
 
   const std::string restart = test::http_exchange(ENGINE_PORT, test::http_request("POST", "/api/restart"));
   EXPECT_TRUE(restart.starts_with("HTTP/1.1 2")) << restart;
-  ASSERT_TRUE(first.wait_for_line("[shell] exit 99 -> restart engine"));
-  EXPECT_TRUE(first.wait_for_line("[shell] engine exited code=99"));
-  ASSERT_TRUE(wait_until([&] { return count_prefix(first.stderr_lines(), "[shell] engine spawned pid=") == 2; }));
+  ASSERT_TRUE(first->wait_for_line(test::RESTART_LINE));
+  EXPECT_TRUE(first->wait_for_line(test::exit_line(99)));
+  ASSERT_TRUE(wait_until([&] { return count_prefix(first->stderr_lines(), test::SPAWN_LINE) == 2; }));
   EXPECT_TRUE(wait_until([] { return engine_healthy(); }, 3s));
 
-  ShellProcess second(working_dir.path(), environment);
-  EXPECT_TRUE(second.wait_for_line("[shell] port 9876 already in use, reuse running engine (no spawn)"));
-  EXPECT_EQ(count_prefix(second.stderr_lines(), "[shell] engine spawned"), 0u);
+  const auto second = shell_for(test::REFERENCE_ENGINE);
+  EXPECT_TRUE(second->wait_for_line(test::REUSE_LINE));
+  EXPECT_EQ(count_prefix(second->stderr_lines(), "[shell] engine spawned"), 0u);
 
-  first.terminate();
-  second.terminate();
+  first->terminate();
+  second->terminate();
   EXPECT_TRUE(engine_healthy());
 }
 
 TEST_F(ShellBinary, ShowsTheEnginePageInItsWindow) {
-  const test::FixtureEngine engine(R"([{"reply":"healthy"}])");
-  ShellProcess shell(working_dir.path(), with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
+  const test::FixtureEngine& engine = fixture_engine(R"([{"reply":"healthy"}])");
+  launch_shell(engine.dir());
   const test::XServer x;
-  const auto window = test::shown_window(x, shell);
+  const auto window = test::shown_window(x, *shell);
   ASSERT_TRUE(window) << "no window on screen";
   EXPECT_EQ(x.title(*window), WINDOW_TITLE);
   // The first load may come before the Engine listens; the start-up reload then brings the page.
@@ -80,9 +72,8 @@ TEST_F(ShellBinary, ShowsTheEnginePageInItsWindow) {
     const auto requests = engine.events("request");
     return std::any_of(requests.begin(), requests.end(), [](const auto& r) { return r.path == "/"; });
   };
-  const auto shell_ended = [&] { return !test::process_alive(static_cast<std::uint32_t>(shell.pid())); };
-  wait_until([&] { return page_requested() || shell_ended(); }, 20s);
-  EXPECT_TRUE(page_requested()) << "the Engine never saw the window ask for its page;" << stderr_text(shell);
+  wait_until([&] { return page_requested() || !shell_running(); }, 20s);
+  EXPECT_TRUE(page_requested()) << "the Engine never saw the window ask for its page;" << stderr_text(*shell);
 }
 
 TEST_F(ShellBinary, WithoutAnEngineDirectoryNothingRunsAndOneLineSaysWhereItLooked) {
@@ -91,12 +82,12 @@ TEST_F(ShellBinary, WithoutAnEngineDirectoryNothingRunsAndOneLineSaysWhereItLook
   const auto binary = working_dir.write("bin/orvane");
   std::filesystem::copy_file(ORVANE_SHELL_BINARY, binary, std::filesystem::copy_options::overwrite_existing);
   std::filesystem::permissions(binary, std::filesystem::perms::owner_all);
-  ShellProcess shell(working_dir.path(), with_desktop(), binary);
+  shell = std::make_unique<ShellProcess>(working_dir.path(), with_desktop(), binary);
 
   // Start-up builds the tray last: once its icon is on the bus, start-up is over.
-  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(shell), true, 20s)) << "no tray icon;" << stderr_text(shell);
-  const auto lines = shell.stderr_lines();
-  ASSERT_EQ(lines.size(), 1u) << stderr_text(shell);
+  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << "no tray icon;" << stderr_text(*shell);
+  const auto lines = shell->stderr_lines();
+  ASSERT_EQ(lines.size(), 1u) << stderr_text(*shell);
   const std::string bin = binary.parent_path().string();
   EXPECT_TRUE(lines[0].starts_with("[shell] engine not found (no orvane-engine.mjs), looked in: " + bin +
                                    "/engine, " + bin + "/resources/engine, "))
@@ -106,13 +97,14 @@ TEST_F(ShellBinary, WithoutAnEngineDirectoryNothingRunsAndOneLineSaysWhereItLook
 }
 
 TEST_F(ShellBinary, WithoutADisplayItSaysSoAndLaunchesNothing) {
-  const test::FixtureEngine engine(R"([{"reply":"healthy"}])");
-  ShellProcess shell(working_dir.path(),
-                     {"ORVANE_ENGINE_DIR=" + engine.dir().string(), "DISPLAY=", "WAYLAND_DISPLAY="});
-  ASSERT_TRUE(wait_until([&] { return !test::process_alive(static_cast<std::uint32_t>(shell.pid())); }));
-  const int status = shell.terminate();
+  const test::FixtureEngine& engine = fixture_engine(R"([{"reply":"healthy"}])");
+  shell = std::make_unique<ShellProcess>(
+      working_dir.path(),
+      std::vector<std::string>{"ORVANE_ENGINE_DIR=" + engine.dir().string(), "DISPLAY=", "WAYLAND_DISPLAY="});
+  ASSERT_TRUE(wait_until([&] { return !shell_running(); }));
+  const int status = shell->terminate();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 0) << "wait status " << status;
-  EXPECT_EQ(shell.stderr_lines(),
+  EXPECT_EQ(shell->stderr_lines(),
             std::vector<std::string>{"failed to run the application: GTK cannot start: there is no display "
                                      "(DISPLAY is not set)"});
   EXPECT_TRUE(engine.events().empty()) << "an Engine was started";
@@ -121,14 +113,10 @@ TEST_F(ShellBinary, WithoutADisplayItSaysSoAndLaunchesNothing) {
 // The configuration is read once: a value that cannot be used is told once,
 // however many parts of the Shell use the configuration.
 TEST_F(ShellBinary, AnUnusableReleaseDelayIsToldOnce) {
-  auto variables = environment;
-  variables.push_back("ORVANE_RELEASE_HIDDEN_AFTER=abc");
-  ShellProcess shell(working_dir.path(), variables);
-  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(shell), true, 20s)) << stderr_text(shell);
+  ASSERT_NO_FATAL_FAILURE(start_shell(test::REFERENCE_ENGINE, {"ORVANE_RELEASE_HIDDEN_AFTER=abc"}));
   // Listening, so that the Engine the Shell started is found and removed at the end.
-  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(shell);
-  EXPECT_EQ(count_prefix(shell.stderr_lines(), "[shell] ORVANE_RELEASE_HIDDEN_AFTER=\"abc\" is not a number"), 1u)
-      << stderr_text(shell);
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(*shell);
+  EXPECT_EQ(lines_starting("[shell] ORVANE_RELEASE_HIDDEN_AFTER=\"abc\" is not a number"), 1u) << stderr_text(*shell);
 }
 
 // The entries of /proc/PID/environ: the environment a process was started with.
@@ -147,12 +135,12 @@ std::vector<std::string> started_environment(std::uint32_t pid) {
 // Whatever the Shell sets for itself (for its web view), the Engine is started
 // in the environment the Shell was started with.
 TEST_F(ShellBinary, TheEngineGetsTheEnvironmentTheShellWasStartedWith) {
-  ShellProcess shell(working_dir.path(), environment);
-  const auto spawned = shell.wait_for_line("[shell] engine spawned pid=");
-  ASSERT_TRUE(spawned) << stderr_text(shell);
+  launch_shell(test::REFERENCE_ENGINE);
+  const auto spawned = shell->wait_for_line(test::SPAWN_LINE);
+  ASSERT_TRUE(spawned) << stderr_text(*shell);
   const auto pid = static_cast<std::uint32_t>(std::stoul(spawned->substr(spawned->find("pid=") + 4)));
-  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(shell);
-  auto expected = shell.environment();
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(*shell);
+  auto expected = shell->environment();
   std::ranges::sort(expected);
   EXPECT_EQ(started_environment(pid), expected);
 }
@@ -165,11 +153,13 @@ TEST_F(ShellBinary, WithoutARenderNodeTheShellRunsNoSoftwareGl) {
       if (entry.path().filename().string().starts_with("renderD")) GTEST_SKIP() << "this machine has a GPU";
   }
   // As a desktop starts it: WebKit's compositing is left to the Shell's own choice.
-  ShellProcess shell(working_dir.path(), {"ORVANE_ENGINE_DIR=" ORVANE_SOURCE_DIR "/resources/engine", "NO_AT_BRIDGE=1"});
-  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(shell), true, 20s)) << stderr_text(shell);
-  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(shell);
+  shell = std::make_unique<ShellProcess>(
+      working_dir.path(),
+      std::vector<std::string>{"ORVANE_ENGINE_DIR=" + test::REFERENCE_ENGINE.string(), "NO_AT_BRIDGE=1"});
+  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << stderr_text(*shell);
+  ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(*shell);
   std::vector<std::string> renderers;
-  const std::filesystem::path tasks = "/proc/" + std::to_string(shell.pid()) + "/task";
+  const std::filesystem::path tasks = "/proc/" + std::to_string(shell->pid()) + "/task";
   for (const auto& task : std::filesystem::directory_iterator(tasks)) {
     const std::string name = test::read_file(task.path() / "comm");
     if (name.starts_with("llvmpipe")) renderers.push_back(name);

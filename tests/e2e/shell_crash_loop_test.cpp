@@ -5,15 +5,12 @@
 #include <algorithm>
 #include <climits>
 #include <fstream>
-#include <memory>
 
 #include "e2e/shell_desktop.h"
-#include "engine/engine_process.h"
-#include "engine/probes.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "platform/posix/proc.h"
 #include "support/fixture_engine.h"
-#include "support/shell_process.h"
-#include "support/temp_dir.h"
 
 namespace orvane {
 namespace {
@@ -72,15 +69,8 @@ std::ostream& operator<<(std::ostream& out, const Holdings& h) {
              << h.zombie_children << " zombie children";
 }
 
-class ShellCrashLoop : public testing::Test {
+class ShellCrashLoop : public test::ShellTest {
  protected:
-  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
-
-  void TearDown() override {
-    shell.reset();
-    engine.end_running_launches();
-  }
-
   // Taken just after launch number `launch` listens, while the monitor waits
   // for its end: the same moment of the cycle every time. The least of five
   // cycles, so that a passing spike (a probe's socket, a launch's pipe) is not
@@ -97,25 +87,22 @@ class ShellCrashLoop : public testing::Test {
     return least;
   }
 
-  test::TempDir working_dir;
   // The first launch serves for a moment, so that the start-up watch finds
   // the port, finishes and has ended before anything is measured; every
   // later launch listens, and asks for a restart soon after.
-  test::FixtureEngine engine{
-      R"([{"reply":"healthy","exit_code":99,"exit_after_ms":1500},{"reply":"none","exit_code":99,"exit_after_ms":200}])"};
-  std::unique_ptr<test::ShellProcess> shell;
+  test::FixtureEngine& engine = fixture_engine(
+      R"([{"reply":"healthy","exit_code":99,"exit_after_ms":1500},{"reply":"none","exit_code":99,"exit_after_ms":200}])");
 };
 
 TEST_F(ShellCrashLoop, FiftyRestartsLeaveNoThreadDescriptorZombieOrMemoryBehind) {
-  shell = std::make_unique<test::ShellProcess>(working_dir.path(),
-                                               test::with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
+  launch_shell(engine.dir());
   const Holdings early = holdings_after_launch(WARM_UP_RESTARTS);
   ASSERT_GT(early.threads, 0) << "no relaunch after " << WARM_UP_RESTARTS << " restarts;" << stderr_text(*shell);
   const Holdings late = holdings_after_launch(RESTARTS);
   ASSERT_GT(late.threads, 0) << "the Shell stopped relaunching;" << stderr_text(*shell);
 
-  const auto restarts = std::ranges::count(shell->stderr_lines(), "[shell] exit 99 -> restart engine");
-  EXPECT_GE(restarts, static_cast<long>(RESTARTS));
+  const auto restarts = lines_equal(test::RESTART_LINE);
+  EXPECT_GE(restarts, RESTARTS);
   SCOPED_TRACE(testing::Message() << "after " << WARM_UP_RESTARTS << " restarts: " << early << "; after " << RESTARTS
                                   << ": " << late);
   EXPECT_LE(late.threads, early.threads + THREAD_SLACK);

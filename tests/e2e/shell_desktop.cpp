@@ -33,6 +33,11 @@ bool request_close(unsigned long window) {
   return platform::run_and_capture(ORVANE_SEND_CLOSE_REQUEST, {std::to_string(window)}).ok();
 }
 
+bool close_until_hidden(const XServer& x, unsigned long window) {
+  return wait_until([&] { return request_close(window) && wait_until([&] { return !x.viewable(window); }, 300ms); },
+                    20s);
+}
+
 std::string tray_item_name(const ShellProcess& shell) {
   return "org.kde.StatusNotifierItem-" + std::to_string(shell.pid()) + "-1";
 }

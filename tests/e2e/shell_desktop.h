@@ -26,6 +26,10 @@ std::optional<unsigned long> shown_window(const XServer& x, const ShellProcess& 
 // Sends the close request a window manager sends when the user closes the window.
 bool request_close(unsigned long window);
 
+// Sends close requests until one hides the window; whether one did. Before the
+// Shell has heard that a panel shows its icon, a close only minimises.
+bool close_until_hidden(const XServer& x, unsigned long window);
+
 // The bus name of the Shell's tray icon.
 std::string tray_item_name(const ShellProcess& shell);
 

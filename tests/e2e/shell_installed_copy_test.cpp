@@ -9,7 +9,8 @@
 #include <vector>
 
 #include "e2e/shell_desktop.h"
-#include "engine/engine_process.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "engine/probes.h"
 #include "platform/process.h"
 #include "support/engine_dir_state.h"
@@ -35,27 +36,18 @@ std::vector<std::string> changed_entries(const test::Tree& before, const test::T
   return changed;
 }
 
-class InstalledInAClone : public testing::Test {
+class InstalledInAClone : public test::ShellTest {
  protected:
-  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
+  // Whichever copy the Engine ran from, it is removed at the end.
+  InstalledInAClone() { end_at_teardown(installed_engine); }
 
-  void TearDown() override {
-    shell.reset();
-    // The Engine outlives the Shell by design; the test removes it, wherever it ran from.
-    for (const fs::path& dir : {installed_engine, source_engine})
-      for (const char* script : {"apply-update.mjs", "orvane-engine.mjs"})
-        for (const pid_t process : test::processes_running(dir, script)) kill_process_tree(process);
-  }
-
-  test::TempDir root;
-  const fs::path clone = root.path() / "clone";
-  const fs::path source_engine = test::copy_reference_engine(clone / "resources");
+  const fs::path clone = working_dir.path() / "clone";
+  const fs::path source_engine = reference_engine_copy(clone / "resources");
   // The executable's directory is five levels below the clone, within the six
   // the search climbs: without the installed Engine it would find the clone's.
   const fs::path prefix = clone / "build" / "run" / "install";
   const fs::path binary = prefix / "lib" / "orvane" / "orvane";
   const fs::path installed_engine = prefix / "lib" / "orvane" / "resources" / "engine";
-  std::unique_ptr<test::ShellProcess> shell;
 };
 
 TEST_F(InstalledInAClone, AnEngineUpdateChangesOnlyTheInstalledCopy) {
@@ -71,7 +63,7 @@ TEST_F(InstalledInAClone, AnEngineUpdateChangesOnlyTheInstalledCopy) {
       << "not the installed Engine;" << stderr_text(*shell);
   const std::string reply = test::http_exchange(ENGINE_PORT, test::http_request("POST", "/api/update"));
   ASSERT_TRUE(reply.starts_with("HTTP/1.1 202")) << reply;
-  ASSERT_TRUE(shell->wait_for_line("[update] apply-update --commit 成功", 60s)) << stderr_text(*shell);
+  ASSERT_TRUE(shell->wait_for_line(test::COMMIT_LINE, 60s)) << stderr_text(*shell);
 
   EXPECT_NE(test::read_file(installed_engine / "package.json").find(R"("version": "1.0.1")"), std::string::npos);
   EXPECT_TRUE(test::serving_from(installed_engine));

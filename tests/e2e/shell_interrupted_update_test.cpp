@@ -13,7 +13,8 @@
 
 #include "support/engine_dir_state.h"
 #include "e2e/shell_desktop.h"
-#include "engine/engine_process.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "engine/probes.h"
 #include "support/http.h"
 #include "support/shell_process.h"
@@ -30,8 +31,6 @@ using test::stderr_text;
 
 constexpr const char* MARKER_LINE = "[update] 启动检测到残留 pending → 回滚到已知 good";
 constexpr const char* ROLLBACK_LINE = "[update] apply-update --rollback 成功";
-constexpr const char* SPAWN_LINE = "[shell] engine spawned pid=";
-constexpr const char* REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)";
 
 // Where --apply was killed: after its `step`th durable step.
 struct InterruptedAt {
@@ -45,21 +44,14 @@ std::size_t position_of(const std::vector<std::string>& lines, const std::string
   return std::ranges::find_if(lines, [&](const auto& line) { return line.starts_with(prefix); }) - lines.begin();
 }
 
-class InterruptedUpdate : public testing::TestWithParam<InterruptedAt> {
+// The update tests' Engine: a copy of the reference Engine, and its version as copied.
+class EngineCopyTest : public test::ShellTest {
  protected:
-  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
-
-  void TearDown() override {
-    shell.reset();
-    // The Engine outlives the Shell by design; the test removes it.
-    for (const pid_t engine : test::processes_running(engine_dir, "orvane-engine.mjs")) kill_process_tree(engine);
-  }
-
-  test::TempDir root;
-  const fs::path engine_dir = test::copy_reference_engine(root.path());
+  const fs::path engine_dir = reference_engine_copy(working_dir.path());
   const test::Tree previous_version = test::snapshot(engine_dir);
-  std::unique_ptr<test::ShellProcess> shell;
 };
+
+class InterruptedUpdate : public EngineCopyTest, public testing::WithParamInterface<InterruptedAt> {};
 
 TEST_P(InterruptedUpdate, TheNextStartRollsBackByteForByteAndThePreviousVersionServes) {
   // The staged Engine never listens: were it left in place, nothing would serve.
@@ -72,18 +64,17 @@ TEST_P(InterruptedUpdate, TheNextStartRollsBackByteForByteAndThePreviousVersionS
   ASSERT_EQ(test::read_file(engine_dir / "orvane-engine.mjs") == next_version.at("orvane-engine.mjs"),
             GetParam().new_engine_in_place);
 
-  shell = std::make_unique<test::ShellProcess>(root.path(),
-                                               test::with_desktop({"ORVANE_ENGINE_DIR=" + engine_dir.string()}));
-  const auto spawned = shell->wait_for_line(SPAWN_LINE, 20s);
+  launch_shell(engine_dir);
+  const auto spawned = shell->wait_for_line(test::SPAWN_LINE, 20s);
   ASSERT_TRUE(spawned) << stderr_text(*shell);
-  const auto pid = static_cast<std::uint32_t>(std::stoul(spawned->substr(std::string(SPAWN_LINE).size())));
+  const auto pid = static_cast<std::uint32_t>(std::stoul(spawned->substr(test::SPAWN_LINE.size())));
   EXPECT_TRUE(test::wait_until([&] { return port_owner_pid() == pid && engine_healthy(); }))
       << "the Engine the Shell launched does not serve;" << stderr_text(*shell);
 
   // The rollback ran, and ended, before the launch.
   const auto lines = shell->stderr_lines();
   EXPECT_LT(position_of(lines, MARKER_LINE), position_of(lines, ROLLBACK_LINE)) << stderr_text(*shell);
-  EXPECT_LT(position_of(lines, ROLLBACK_LINE), position_of(lines, SPAWN_LINE)) << stderr_text(*shell);
+  EXPECT_LT(position_of(lines, ROLLBACK_LINE), position_of(lines, test::SPAWN_LINE)) << stderr_text(*shell);
   EXPECT_EQ(test::snapshot(engine_dir), previous_version) << "not the previous version, byte for byte";
   const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
   EXPECT_NE(health.find(R"("version":"1.0.0")"), std::string::npos) << health;
@@ -104,20 +95,12 @@ std::optional<char> process_state(pid_t pid) {
   return stat[comm_end + 2];
 }
 
-class UpdateUnderWay : public testing::Test {
+class UpdateUnderWay : public EngineCopyTest {
  protected:
-  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
-
   void TearDown() override {
     first.reset();
     second.reset();
-    for (const char* script : {"apply-update.mjs", "orvane-engine.mjs"})
-      for (const pid_t process : test::processes_running(engine_dir, script)) kill_process_tree(process);
-  }
-
-  std::unique_ptr<test::ShellProcess> start_shell(std::vector<std::string> variables = {}) const {
-    variables.push_back("ORVANE_ENGINE_DIR=" + engine_dir.string());
-    return std::make_unique<test::ShellProcess>(root.path(), test::with_desktop(std::move(variables)));
+    EngineCopyTest::TearDown();
   }
 
   // The first Shell's --apply once its test hook has stopped it.
@@ -133,9 +116,6 @@ class UpdateUnderWay : public testing::Test {
     return found;
   }
 
-  test::TempDir root;
-  const fs::path engine_dir = test::copy_reference_engine(root.path());
-  const test::Tree previous_version = test::snapshot(engine_dir);
   std::unique_ptr<test::ShellProcess> first;
   std::unique_ptr<test::ShellProcess> second;
 };
@@ -144,7 +124,7 @@ TEST_F(UpdateUnderWay, ASecondShellStartedMeanwhileWaitsForTheWholeSwapAndFindsI
   // The update script's own test hook stops the first Shell's --apply halfway
   // through moving the previous version aside, so that the second Shell surely
   // starts while the swap is under way.
-  first = start_shell({"ORVANE_UPDATE_STOP_AFTER=5"});
+  first = shell_for(engine_dir, {"ORVANE_UPDATE_STOP_AFTER=5"});
   ASSERT_TRUE(test::wait_until([&] { return test::serving_from(engine_dir); }, 20s)) << stderr_text(*first);
   const std::string reply = test::http_exchange(ENGINE_PORT, test::http_request("POST", "/api/update"));
   ASSERT_TRUE(reply.starts_with("HTTP/1.1 202")) << reply;
@@ -152,16 +132,16 @@ TEST_F(UpdateUnderWay, ASecondShellStartedMeanwhileWaitsForTheWholeSwapAndFindsI
   ASSERT_TRUE(apply) << stderr_text(*first);
   ASSERT_TRUE(test::update_pending(engine_dir));
 
-  second = start_shell();
+  second = shell_for(engine_dir);
   ASSERT_TRUE(second->wait_for_line(UPDATE_LOCK_WAIT_LINE, 20s)) << stderr_text(*second);
   ::kill(*apply, SIGCONT);
 
   // The first Shell's swap goes to its end, commit included; the second then
   // finds no marker, nothing to roll back, and the new version serving.
-  EXPECT_TRUE(first->wait_for_line("[update] apply-update --commit 成功", 90s)) << stderr_text(*first);
-  EXPECT_TRUE(second->wait_for_line(REUSE_LINE, 30s)) << stderr_text(*second);
+  EXPECT_TRUE(first->wait_for_line(test::COMMIT_LINE, 90s)) << stderr_text(*first);
+  EXPECT_TRUE(second->wait_for_line(test::REUSE_LINE, 30s)) << stderr_text(*second);
   EXPECT_EQ(test::count_prefix(second->stderr_lines(), MARKER_LINE), 0u) << stderr_text(*second);
-  EXPECT_EQ(test::count_prefix(second->stderr_lines(), SPAWN_LINE), 0u) << stderr_text(*second);
+  EXPECT_EQ(test::count_prefix(second->stderr_lines(), test::SPAWN_LINE), 0u) << stderr_text(*second);
   EXPECT_FALSE(test::update_pending(engine_dir));
   const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
   EXPECT_NE(health.find(R"("version":"1.0.1")"), std::string::npos) << health;

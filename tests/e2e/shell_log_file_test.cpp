@@ -6,15 +6,16 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <memory>
 #include <regex>
 #include <sstream>
 
 #include "e2e/shell_desktop.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "e2e/tray_panel.h"
-#include "engine/engine_process.h"
 #include "engine/probes.h"
 #include "platform/posix/keeper/end_record.h"
+#include "support/engine_dir_state.h"
 #include "support/fixture_engine.h"
 #include "support/posix/process_state.h"
 #include "support/shell_process.h"
@@ -31,8 +32,6 @@ using test::count_prefix;
 using test::stderr_text;
 using test::wait_until;
 
-constexpr const char* QUIT_LINE = "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)";
-constexpr const char* SPAWNED = "[shell] engine spawned pid=";
 constexpr std::uintmax_t CAP = 1024 * 1024;
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -81,46 +80,28 @@ bool is_link_to(const std::string& link, const fs::path& target) {
   return fs::read_symlink(link, error) == target;
 }
 
-class ShellLogFile : public testing::Test {
+class ShellLogFile : public test::ShellTest {
  protected:
-  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
-  void TearDown() override {
-    shell.reset();
-    engine.end_running_launches();
-    // The Engine outlives the Shell by design; the test removes it.
-    if (const auto owner = port_owner_pid()) kill_process_tree(*owner);
-  }
-
-  void start(std::vector<std::string> variables, test::ShellStreams streams = test::ShellStreams::error_in_file,
-             const std::string& engine_dir = {}) {
-    variables.push_back("ORVANE_ENGINE_DIR=" + (engine_dir.empty() ? engine.dir().string() : engine_dir));
-    shell = std::make_unique<test::ShellProcess>(working_dir.path(), test::with_desktop(std::move(variables)),
-                                                 ORVANE_SHELL_BINARY, streams);
-  }
-
-  test::TempDir working_dir;
   test::TempDir state;
-  test::FixtureEngine engine{R"([{"reply":"healthy"},{"reply":"healthy"}])"};
-  std::unique_ptr<test::ShellProcess> shell;
+  test::FixtureEngine& engine = fixture_engine(R"([{"reply":"healthy"},{"reply":"healthy"}])");
 };
 
 TEST_F(ShellLogFile, EveryLineOnStandardErrorIsInTheLogAfterATimestampTheQuitLineToo) {
   test::SniWatcher watcher;
   ASSERT_TRUE(watcher.start(true));
-  start({});
+  launch_shell(engine.dir());
   ASSERT_EQ(watcher.wait_for_registrations(1, 20s).size(), 1u) << stderr_text(*shell);
   ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(*shell);
   // A worker thread's lines as well as the event loop's.
   ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_RESTART), "");
-  ASSERT_TRUE(wait_until([&] { return count_prefix(shell->stderr_lines(), SPAWNED) == 2; }, 20s))
-      << stderr_text(*shell);
+  ASSERT_TRUE(wait_until([&] { return lines_starting(test::SPAWN_LINE) == 2; }, 20s)) << stderr_text(*shell);
   ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s));
-  ASSERT_EQ(test::choose_menu_entry(*shell, "退出（服务后台保留）"), "");
+  ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_QUIT), "");
   const auto status = shell->wait_for_exit();
   ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << stderr_text(*shell);
 
   const auto on_stderr = tagged(shell->stderr_lines());
-  ASSERT_EQ(std::ranges::count(on_stderr, QUIT_LINE), 1) << stderr_text(*shell);
+  ASSERT_EQ(std::ranges::count(on_stderr, test::QUIT_LINE), 1) << stderr_text(*shell);
   ASSERT_GE(count_prefix(on_stderr, "[svc] "), 1u) << stderr_text(*shell);
   const auto logged = log_lines(*shell);
   EXPECT_EQ(stamped_texts(logged), on_stderr) << "the log:" << shown(logged);
@@ -129,7 +110,7 @@ TEST_F(ShellLogFile, EveryLineOnStandardErrorIsInTheLogAfterATimestampTheQuitLin
 }
 
 TEST_F(ShellLogFile, WithItsStreamsClosedTheEngineThroughItsKeeperWritesIntoTheLog) {
-  start({}, test::ShellStreams::closed, ORVANE_SOURCE_DIR "/resources/engine");
+  launch_shell(test::REFERENCE_ENGINE, {}, test::ShellStreams::closed);
   const auto listening = [&] {
     const auto lines = log_lines(*shell);
     return std::any_of(lines.begin(), lines.end(),
@@ -148,8 +129,8 @@ TEST_F(ShellLogFile, WithItsStreamsClosedTheEngineThroughItsKeeperWritesIntoTheL
 
   // The Shell's own lines once each, timestamped: standard error is the log itself now.
   const auto logged = log_lines(*shell);
-  EXPECT_EQ(count_prefix(stamped_texts(logged), SPAWNED), 1u) << "the log:" << shown(logged);
-  EXPECT_EQ(count_prefix(logged, SPAWNED), 0u) << "the log:" << shown(logged);
+  EXPECT_EQ(count_prefix(stamped_texts(logged), test::SPAWN_LINE), 1u) << "the log:" << shown(logged);
+  EXPECT_EQ(count_prefix(logged, test::SPAWN_LINE), 0u) << "the log:" << shown(logged);
   EXPECT_TRUE(shell->stderr_lines().empty());
 }
 
@@ -158,10 +139,10 @@ TEST_F(ShellLogFile, AtStartUpALogOverTheCapBecomesTheRotatedOneReplacingIt) {
   const std::string full(CAP + 1, 'x');
   state.write("orvane/orvane.log", full);
   state.write("orvane/orvane.log.1", "an older log\n");
-  start({"XDG_STATE_HOME=" + state.path().string()});
-  ASSERT_TRUE(shell->wait_for_line(SPAWNED, 20s)) << stderr_text(*shell);
+  launch_shell(engine.dir(), {"XDG_STATE_HOME=" + state.path().string()});
+  ASSERT_TRUE(shell->wait_for_line(test::SPAWN_LINE, 20s)) << stderr_text(*shell);
 
-  const auto spawned_logged = [&] { return count_prefix(stamped_texts(log_lines(*shell)), SPAWNED) == 1; };
+  const auto spawned_logged = [&] { return count_prefix(stamped_texts(log_lines(*shell)), test::SPAWN_LINE) == 1; };
   EXPECT_TRUE(wait_until(spawned_logged)) << "the log:" << shown(log_lines(*shell));
   EXPECT_EQ(test::read_file(directory / "orvane.log.1"), full);
   EXPECT_EQ(test::read_file(directory / "orvane.log").find('x'), std::string::npos);
@@ -169,8 +150,8 @@ TEST_F(ShellLogFile, AtStartUpALogOverTheCapBecomesTheRotatedOneReplacingIt) {
 
 TEST_F(ShellLogFile, ALogThatCannotBeMadeCostsOneLineAndTheShellRunsOn) {
   state.write("orvane", "a file where the log's directory should be");
-  start({"XDG_STATE_HOME=" + state.path().string()});
-  ASSERT_TRUE(shell->wait_for_line(SPAWNED, 20s)) << stderr_text(*shell);
+  launch_shell(engine.dir(), {"XDG_STATE_HOME=" + state.path().string()});
+  ASSERT_TRUE(shell->wait_for_line(test::SPAWN_LINE, 20s)) << stderr_text(*shell);
   ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(*shell);
 
   const auto lines = shell->stderr_lines();

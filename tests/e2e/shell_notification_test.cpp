@@ -5,18 +5,15 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <memory>
 
 #include "shell/tray_icon.h"
 #include "e2e/shell_desktop.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "e2e/tray_panel.h"
-#include "engine/engine_process.h"
-#include "engine/probes.h"
 #include "support/fixture_engine.h"
 #include "support/notification_daemon.h"
-#include "support/shell_process.h"
 #include "support/sni_watcher.h"
-#include "support/temp_dir.h"
 #include "support/wait.h"
 #include "support/x11_window.h"
 
@@ -32,66 +29,49 @@ constexpr const char* HIDDEN_BODY = "点击托盘图标可重新打开窗口；�
 constexpr const char* DOWN_TITLE = "Orvane 服务意外停止";
 constexpr const char* DOWN_BODY = "引擎已退出（退出码 137）。可在托盘菜单中选择“启动服务”重新启动。";
 
-class ShellNotifications : public testing::Test {
+class ShellNotifications : public test::ShellTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else";
+    ASSERT_NO_FATAL_FAILURE(ShellTest::SetUp());
     ASSERT_TRUE(watcher.start(true));
     ASSERT_TRUE(daemon.start());
   }
 
-  void TearDown() override {
-    shell.reset();
-    engine.end_running_launches();
-    if (const auto owner = port_owner_pid()) kill_process_tree(*owner);
-  }
-
-  // Sends close requests until one hides the window (before the Shell has
-  // heard of the panel, a close only minimises).
-  void close_until_hidden(unsigned long window) {
-    const bool hidden = wait_until(
-        [&] { return test::request_close(window) && wait_until([&] { return !x.viewable(window); }, 300ms); }, 20s);
-    ASSERT_TRUE(hidden) << "the window is still on screen";
-  }
-
   bool wrote(const std::string& prefix, std::size_t count) const {
-    return wait_until([&] { return test::count_prefix(shell->stderr_lines(), prefix) >= count; }, 20s);
+    return wait_until([&] { return lines_starting(prefix) >= count; }, 20s);
   }
 
-  test::TempDir working_dir;
   // The second launch asks for a restart at once; the third is the one killed.
-  test::FixtureEngine engine{
-      R"([{"reply":"healthy"},{"reply":"healthy","exit_code":99,"exit_after_ms":300},{"reply":"healthy"}])"};
+  test::FixtureEngine& engine = fixture_engine(
+      R"([{"reply":"healthy"},{"reply":"healthy","exit_code":99,"exit_after_ms":300},{"reply":"healthy"}])");
   test::SniWatcher watcher;
   test::NotificationDaemon daemon;
   test::XServer x;
-  std::unique_ptr<test::ShellProcess> shell;
 };
 
 TEST_F(ShellNotifications, OneForTheFirstHiddenWindowAndOneForTheEngineKilledByOthers) {
-  shell = std::make_unique<test::ShellProcess>(working_dir.path(),
-                                               test::with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
+  launch_shell(engine.dir());
   ASSERT_EQ(watcher.wait_for_registrations(1, 20s).size(), 1u) << stderr_text(*shell);
   const auto window = test::shown_window(x, *shell);
   ASSERT_TRUE(window) << "no window on screen" << stderr_text(*shell);
   ASSERT_TRUE(engine.wait_for("ready", 1));
 
-  close_until_hidden(*window);
+  ASSERT_TRUE(test::close_until_hidden(x, *window)) << "the window is still on screen";
   ASSERT_EQ(daemon.wait_for(1).size(), 1u) << stderr_text(*shell);
   ASSERT_EQ(test::activate_icon(*shell), "");
   ASSERT_TRUE(wait_until([&] { return x.viewable(*window); })) << "Activate did not show the window";
-  close_until_hidden(*window);
+  ASSERT_TRUE(test::close_until_hidden(x, *window)) << "the window is still on screen";
 
   // The tray's stop, then a start whose Engine exits 99 and is relaunched.
   ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_STOP), "");
-  ASSERT_TRUE(wrote("[svc] stop: kill", 1)) << stderr_text(*shell);
-  ASSERT_TRUE(wait_until([&] { return test::tooltip_text(*shell) == test::TOOLTIP_STOPPED; }, 20s));
+  ASSERT_TRUE(wrote(test::STOP_KILL_LINE, 1)) << stderr_text(*shell);
+  ASSERT_TRUE(tooltip_becomes(test::TOOLTIP_STOPPED));
   ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_START), "");
   ASSERT_TRUE(engine.wait_for("ready", 3, 20s)) << stderr_text(*shell);
-  ASSERT_TRUE(wrote("[shell] exit 99 -> restart engine", 1)) << stderr_text(*shell);
+  ASSERT_TRUE(wrote(test::RESTART_LINE, 1)) << stderr_text(*shell);
 
   ::kill(static_cast<pid_t>(engine.launch_pid(2)), SIGKILL);
-  ASSERT_TRUE(wrote("[shell] engine exited code=137", 1)) << stderr_text(*shell);
+  ASSERT_TRUE(wrote(test::exit_line(137), 1)) << stderr_text(*shell);
 
   // Notices leave the Shell in order on one connection: one said for the stop
   // or the restart request would be among these.
@@ -105,7 +85,7 @@ TEST_F(ShellNotifications, OneForTheFirstHiddenWindowAndOneForTheEngineKilledByO
     EXPECT_EQ(notice.app_name, "Orvane");
     EXPECT_EQ(notice.desktop_entry, "com.orvane.shell");
   }
-  EXPECT_TRUE(test::process_alive(static_cast<std::uint32_t>(shell->pid()))) << "the Shell ended";
+  EXPECT_TRUE(shell_running()) << "the Shell ended";
 }
 
 }  // namespace

@@ -4,16 +4,12 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <memory>
-
 #include "e2e/shell_desktop.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "e2e/tray_panel.h"
 #include "engine/probes.h"
-#include "platform/process.h"
-#include "support/engine_dir_state.h"
 #include "support/http.h"
-#include "support/shell_process.h"
-#include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace orvane {
@@ -24,32 +20,13 @@ using namespace std::chrono_literals;
 using test::stderr_text;
 using test::wait_until;
 
-constexpr const char* SPAWN_LINE = "[shell] engine spawned pid=";
-constexpr const char* REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)";
-constexpr const char* RESTART_LINE = "[shell] exit 99 -> restart engine";
-constexpr const char* COMMIT_LINE = "[update] apply-update --commit 成功";
-
 std::string post(const char* path) { return test::http_exchange(ENGINE_PORT, test::http_request("POST", path)); }
 
-class ShellReuse : public testing::Test {
+class ShellReuse : public test::ShellTest {
  protected:
-  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
-
-  void TearDown() override {
-    shell.reset();
-    for (const pid_t process : test::processes_running(engine_dir, "orvane-engine.mjs"))
-      platform::kill_process_group(static_cast<std::uint32_t>(process), "");
-  }
-
-  void start_shell() {
-    shell = std::make_unique<test::ShellProcess>(root.path(),
-                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + engine_dir.string()}));
-    ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << stderr_text(*shell);
-  }
-
   // Quits from the tray, which leaves the Engine serving.
   void quit_shell() {
-    ASSERT_EQ(test::choose_menu_entry(*shell, "退出（服务后台保留）"), "");
+    ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_QUIT), "");
     const auto status = shell->wait_for_exit();
     ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << stderr_text(*shell);
     ASSERT_TRUE(engine_healthy());
@@ -57,38 +34,35 @@ class ShellReuse : public testing::Test {
 
   // Starts a Shell that reuses the Engine now serving.
   void start_reusing_shell() {
-    ASSERT_NO_FATAL_FAILURE(start_shell());
-    ASSERT_TRUE(shell->wait_for_line(REUSE_LINE)) << stderr_text(*shell);
+    ASSERT_NO_FATAL_FAILURE(start_shell(engine_dir));
+    ASSERT_TRUE(shell->wait_for_line(test::REUSE_LINE)) << stderr_text(*shell);
   }
 
   // Presses the page's restart: a new Engine serves, started by this Shell.
   void restart_from_the_page() {
     const auto before = port_owner_pid();
     ASSERT_TRUE(post("/api/restart").starts_with("HTTP/1.1 202")) << stderr_text(*shell);
-    ASSERT_TRUE(shell->wait_for_line(RESTART_LINE, 20s)) << stderr_text(*shell);
+    ASSERT_TRUE(shell->wait_for_line(test::RESTART_LINE, 20s)) << stderr_text(*shell);
     ASSERT_TRUE(wait_until([&] { return engine_healthy() && port_owner_pid() != before; }, 20s)) << stderr_text(*shell);
-    EXPECT_EQ(test::count_prefix(shell->stderr_lines(), "[shell] engine exited code=99"), 1u) << stderr_text(*shell);
-    EXPECT_EQ(test::count_prefix(shell->stderr_lines(), SPAWN_LINE + std::to_string(*port_owner_pid()) + " "), 1u)
-        << stderr_text(*shell);
+    EXPECT_EQ(lines_starting(test::exit_line(99)), 1u) << stderr_text(*shell);
+    EXPECT_EQ(lines_starting(test::SPAWN_LINE + std::to_string(*port_owner_pid()) + " "), 1u) << stderr_text(*shell);
   }
 
-  test::TempDir root;
-  fs::path engine_dir = test::copy_reference_engine(root.path());
-  std::unique_ptr<test::ShellProcess> shell;
+  const fs::path engine_dir = reference_engine_copy(working_dir.path());
 };
 
 TEST_F(ShellReuse, LaterShellsCarryOutTheRestartAndTheUpdateThatTheEngineAsksFor) {
-  ASSERT_NO_FATAL_FAILURE(start_shell());
-  ASSERT_TRUE(shell->wait_for_line(SPAWN_LINE, 20s)) << stderr_text(*shell);
+  ASSERT_NO_FATAL_FAILURE(start_shell(engine_dir));
+  ASSERT_TRUE(shell->wait_for_line(test::SPAWN_LINE, 20s)) << stderr_text(*shell);
   ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(*shell);
   ASSERT_NO_FATAL_FAILURE(quit_shell());
 
   ASSERT_NO_FATAL_FAILURE(start_reusing_shell());
   ASSERT_NO_FATAL_FAILURE(restart_from_the_page());
   ASSERT_TRUE(post("/api/update").starts_with("HTTP/1.1 202")) << stderr_text(*shell);
-  ASSERT_TRUE(shell->wait_for_line(COMMIT_LINE, 60s)) << stderr_text(*shell);
+  ASSERT_TRUE(shell->wait_for_line(test::COMMIT_LINE, 60s)) << stderr_text(*shell);
   const auto lines = shell->stderr_lines();
-  EXPECT_EQ(test::count_prefix(lines, "[shell] engine exited code=95"), 1u) << stderr_text(*shell);
+  EXPECT_EQ(test::count_prefix(lines, test::exit_line(95)), 1u) << stderr_text(*shell);
   EXPECT_EQ(test::count_prefix(lines, "[update] exit95 → 开始换装"), 1u) << stderr_text(*shell);
   EXPECT_EQ(test::count_prefix(lines, "[update] 新版健康 → 提交"), 1u) << stderr_text(*shell);
   const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
@@ -97,7 +71,7 @@ TEST_F(ShellReuse, LaterShellsCarryOutTheRestartAndTheUpdateThatTheEngineAsksFor
 
   ASSERT_NO_FATAL_FAILURE(start_reusing_shell());
   ASSERT_NO_FATAL_FAILURE(restart_from_the_page());
-  EXPECT_EQ(test::count_prefix(shell->stderr_lines(), "[shell] reused engine ended"), 0u) << stderr_text(*shell);
+  EXPECT_EQ(lines_starting("[shell] reused engine ended"), 0u) << stderr_text(*shell);
 }
 
 }  // namespace

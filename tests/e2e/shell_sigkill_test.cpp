@@ -14,8 +14,9 @@
 
 #include "support/engine_dir_state.h"
 #include "e2e/shell_desktop.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "e2e/tray_panel.h"
-#include "engine/engine_process.h"
 #include "engine/probes.h"
 #include "support/http.h"
 #include "support/shell_process.h"
@@ -36,7 +37,6 @@ using test::wait_until;
 constexpr std::uint32_t DEFAULT_SEED = 20240917;
 constexpr int ROUNDS = 4;
 constexpr int APPLY_STEPS = 14;  // the durable steps of the reference --apply
-constexpr const char* REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)";
 
 // ORVANE_FAULT_SEED replays another list; every failure names the seed in use.
 std::uint32_t fault_seed() {
@@ -71,9 +71,9 @@ std::string served_version() {
   return health.substr(begin, health.find('"', begin) - begin);
 }
 
-class ShellKilled : public testing::Test {
+// Each round has an Engine directory and Shells of its own, and removes them itself.
+class ShellKilled : public test::ShellTest {
  protected:
-  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
   void TearDown() override { end_round(); }
 
   // A fresh copy of the reference Engine for one round, with the port free.
@@ -84,7 +84,7 @@ class ShellKilled : public testing::Test {
     previous_version = test::snapshot(engine_dir);
   }
 
-  std::unique_ptr<test::ShellProcess> start_shell() const {
+  std::unique_ptr<test::ShellProcess> round_shell() const {
     return std::make_unique<test::ShellProcess>(root->path(),
                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + engine_dir.string()}));
   }
@@ -110,7 +110,7 @@ class ShellKilled : public testing::Test {
   // The next start finishes any rollback and ends with one healthy Engine,
   // which serves the version on disk unless it was left running from before.
   void expect_next_start_recovers(const Tree& next_version) {
-    second = start_shell();
+    second = round_shell();
     ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*second), true, 20s)) << stderr_text(*second);
     EXPECT_FALSE(test::update_pending(engine_dir));
     const Tree version = test::version_in(engine_dir);
@@ -120,7 +120,7 @@ class ShellKilled : public testing::Test {
     const auto engines = [&] { return test::processes_running(engine_dir, "orvane-engine.mjs"); };
     const auto one_serves = [&] { return engines().size() == 1 && test::serving_from(engine_dir); };
     EXPECT_TRUE(wait_until(one_serves, 20s)) << engines().size() << " Engines running;" << stderr_text(*second);
-    if (test::count_prefix(second->stderr_lines(), REUSE_LINE) == 0) {
+    if (test::count_prefix(second->stderr_lines(), test::REUSE_LINE) == 0) {
       EXPECT_EQ(served_version(), version == next_version ? "1.0.1" : "1.0.0") << stderr_text(*second);
     }
   }
@@ -129,8 +129,8 @@ class ShellKilled : public testing::Test {
     first.reset();
     second.reset();
     if (!root) return;
-    // The Engine outlives the Shell by design; the test removes every one it left.
-    for (const pid_t engine : test::processes_running(engine_dir, "orvane-engine.mjs")) kill_process_tree(engine);
+    // The Engine outlives the Shell by design; the test removes all the round left running.
+    test::end_processes_in(engine_dir);
     root.reset();
   }
 
@@ -155,7 +155,7 @@ TEST_F(ShellKilled, DuringStartUpWithAnUnfinishedUpdateTheNextStartRollsItBack) 
     test::run_apply_killed_after(engine_dir, step);
     ASSERT_TRUE(test::update_pending(engine_dir));
 
-    first = start_shell();
+    first = round_shell();
     ASSERT_NO_FATAL_FAILURE(kill_first_shell_after(delay));
     ASSERT_NO_FATAL_FAILURE(expect_whole_or_marked(broken));
     ASSERT_NO_FATAL_FAILURE(expect_next_start_recovers(broken));
@@ -173,7 +173,7 @@ TEST_F(ShellKilled, DuringAnUpdateSwapTheDirectoryStaysWholeAndTheNextStartServe
     SCOPED_TRACE(testing::Message() << "seed " << moments.seed() << ", round " << round << ": the Shell killed "
                                     << delay.count() << " ms after the update was asked for");
     ASSERT_NO_FATAL_FAILURE(begin_round());
-    first = start_shell();
+    first = round_shell();
     ASSERT_TRUE(wait_until([&] { return test::serving_from(engine_dir); }, 20s)) << stderr_text(*first);
     const std::string reply = test::http_exchange(ENGINE_PORT, test::http_request("POST", "/api/update"));
     ASSERT_TRUE(reply.starts_with("HTTP/1.1 202")) << reply;
@@ -192,7 +192,7 @@ TEST_F(ShellKilled, DuringARestartTheNextStartLeavesExactlyOneEngine) {
     SCOPED_TRACE(testing::Message() << "seed " << moments.seed() << ", round " << round << ": the Shell killed "
                                     << delay.count() << " ms after the restart was chosen");
     ASSERT_NO_FATAL_FAILURE(begin_round());
-    first = start_shell();
+    first = round_shell();
     ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*first), true, 20s)) << stderr_text(*first);
     ASSERT_TRUE(wait_until([&] { return test::serving_from(engine_dir); }, 20s)) << stderr_text(*first);
     ASSERT_EQ(test::choose_menu_entry(*first, test::MENU_RESTART), "");

@@ -5,20 +5,17 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 
 #include "shell/tray_icon.h"
 #include "e2e/shell_desktop.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "e2e/tray_panel.h"
 #include "engine/engine_process.h"
-#include "engine/probes.h"
 #include "platform/process.h"
 #include "support/fixture_engine.h"
-#include "support/posix/process_state.h"
-#include "support/shell_process.h"
 #include "support/sni_watcher.h"
-#include "support/temp_dir.h"
 #include "support/wait.h"
 
 namespace orvane {
@@ -29,32 +26,19 @@ using test::stderr_text;
 using test::wait_until;
 
 constexpr const char* REUSED_ENDED_LINE = "[shell] reused engine ended, code unknown";
-constexpr const char* REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)";
 // From a change the Shell can see to the tooltip a panel reads.
 constexpr auto SHOWN_WITHIN = 1500ms;
 // While the Shell watches no process, it connects to the port this often (every third 700 ms poll).
 constexpr auto IDLE_CHECK = 2100ms;
 
-class ShellStatus : public testing::Test {
+class ShellStatus : public test::ShellTest {
  protected:
   void SetUp() override {
-    ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else";
+    ASSERT_NO_FATAL_FAILURE(ShellTest::SetUp());
     ASSERT_TRUE(watcher.start(true));
   }
 
-  void TearDown() override {
-    shell.reset();
-    if (engine) engine->end_running_launches();
-    if (const auto owner = port_owner_pid()) kill_process_tree(*owner);
-  }
-
-  test::FixtureEngine& use_engine(const std::string& launches) { return engine.emplace(launches); }
-
-  bool start_shell() {
-    shell = std::make_unique<test::ShellProcess>(working_dir.path(),
-                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + engine->dir().string()}));
-    return watcher.wait_for_registrations(1, 20s) == std::vector<std::string>{test::tray_item_name(*shell)};
-  }
+  void use_engine(const std::string& launches) { engine = &fixture_engine(launches); }
 
   // Starts the Engine as someone else would, and waits until it listens.
   std::uint32_t start_outsider(std::size_t launches) {
@@ -66,43 +50,28 @@ class ShellStatus : public testing::Test {
     return outsider ? outsider->pid() : 0;  // released here: it runs on
   }
 
-  bool tooltip_becomes(const std::string& text, std::chrono::milliseconds deadline) const {
-    return wait_until([&] { return test::tooltip_text(*shell) == text; }, deadline);
-  }
-
-  // Asked only once the Shell is done deciding, as a watch is opened before the checks that may drop it.
-  bool shell_watches(std::uint32_t pid) const {
-    return test::watches_process(static_cast<std::uint32_t>(shell->pid()), pid);
-  }
-
-  std::size_t lines_starting(const std::string& prefix) const {
-    return test::count_prefix(shell->stderr_lines(), prefix);
-  }
-
-  test::TempDir working_dir;
-  std::optional<test::FixtureEngine> engine;
+  test::FixtureEngine* engine = nullptr;
   test::SniWatcher watcher;
-  std::unique_ptr<test::ShellProcess> shell;
 };
 
 TEST_F(ShellStatus, ItsOwnEngineKilledIsShownStopped) {
   // Listening late, so that the start-up watch finds the tray built.
   use_engine(R"([{"reply":"healthy","listen_after_ms":1500}])");
-  ASSERT_TRUE(start_shell()) << stderr_text(*shell);
+  ASSERT_NO_FATAL_FAILURE(start_shell_with_panel(watcher, engine->dir()));
   ASSERT_TRUE(tooltip_becomes(test::TOOLTIP_RUNNING, 20s)) << stderr_text(*shell);
 
   ::kill(static_cast<pid_t>(engine->launch_pid(0)), SIGKILL);
 
   EXPECT_TRUE(tooltip_becomes(test::TOOLTIP_STOPPED, SHOWN_WITHIN)) << stderr_text(*shell);
-  EXPECT_TRUE(shell->wait_for_line("[shell] engine exited code=137"));
+  EXPECT_TRUE(shell->wait_for_line(test::exit_line(137)));
 }
 
 TEST_F(ShellStatus, AReusedEngineThatEndsIsReportedAndNothingIsStarted) {
   use_engine(R"([{"reply":"healthy"}])");
   const auto reused = start_outsider(1);
-  ASSERT_TRUE(start_shell()) << stderr_text(*shell);
+  ASSERT_NO_FATAL_FAILURE(start_shell_with_panel(watcher, engine->dir()));
   // The tray is built after the reuse decision: the Shell has decided.
-  ASSERT_TRUE(shell->wait_for_line(REUSE_LINE));
+  ASSERT_TRUE(shell->wait_for_line(test::REUSE_LINE));
   ASSERT_TRUE(shell_watches(reused)) << "not adopted at start-up";
 
   ::kill(static_cast<pid_t>(reused), SIGTERM);
@@ -118,8 +87,8 @@ TEST_F(ShellStatus, EnginesStartedAndStoppedElsewhereAreShown) {
   // ends by itself once the tray is up; the later ones are someone else's,
   // and only the Shell's connect, about every 2 s, can see them.
   use_engine(R"([{"reply":"healthy","exit_code":1,"exit_after_ms":2500},{"reply":"healthy"},{"reply":"healthy"}])");
-  ASSERT_TRUE(start_shell()) << stderr_text(*shell);
-  ASSERT_TRUE(shell->wait_for_line("[shell] engine exited code=1", 20s)) << stderr_text(*shell);
+  ASSERT_NO_FATAL_FAILURE(start_shell_with_panel(watcher, engine->dir()));
+  ASSERT_TRUE(shell->wait_for_line(test::exit_line(1), 20s)) << stderr_text(*shell);
   // At once, or at the first connect should the exit have come before the tray.
   ASSERT_TRUE(tooltip_becomes(test::TOOLTIP_STOPPED, IDLE_CHECK + SHOWN_WITHIN)) << stderr_text(*shell);
 

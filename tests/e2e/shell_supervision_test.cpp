@@ -9,12 +9,13 @@
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "shell/tray_icon.h"
 #include "e2e/shell_desktop.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "e2e/tray_panel.h"
 #include "engine/engine_paths.h"
 #include "engine/probes.h"
@@ -24,8 +25,6 @@
 #include "support/http.h"
 #include "support/posix/process_state.h"
 #include "support/runtime_copy.h"
-#include "support/shell_process.h"
-#include "support/temp_dir.h"
 #include "support/tray_bus.h"
 #include "support/wait.h"
 
@@ -37,45 +36,9 @@ using namespace std::chrono_literals;
 using test::stderr_text;
 using test::wait_until;
 
-constexpr const char* SPAWN_LINE = "[shell] engine spawned pid=";
-constexpr const char* STARTED_LINE = "[svc] start: 已拉起引擎";
-constexpr const char* REUSE_LINE = "[shell] port 9876 already in use, reuse running engine (no spawn)";
-
-class ShellSupervision : public testing::Test {
+class ShellSupervision : public test::ShellTest {
  protected:
-  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
-
-  void TearDown() override {
-    shell.reset();
-    engine.end_running_launches();
-  }
-
-  // Starts the Shell pointed at `engine_dir` and waits for its tray, which it
-  // builds once it has decided whether to take on the Engine on the port.
-  void start_shell(const fs::path& engine_dir) {
-    shell = std::make_unique<test::ShellProcess>(working_dir.path(),
-                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + engine_dir.string()}));
-    ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << stderr_text(*shell);
-  }
-  void start_shell() { start_shell(engine.dir()); }
-
-  bool shell_watches(std::uint32_t pid) const {
-    return test::watches_process(static_cast<std::uint32_t>(shell->pid()), pid);
-  }
-
-  // Chooses `entry` and waits for the line that starts with `line`.
-  void choose_and_wait(const char* entry, const std::string& line) {
-    ASSERT_EQ(test::choose_menu_entry(*shell, entry), "");
-    ASSERT_TRUE(shell->wait_for_line(line, 20s)) << stderr_text(*shell);
-  }
-
-  std::size_t lines_starting(const std::string& prefix) const {
-    return test::count_prefix(shell->stderr_lines(), prefix);
-  }
-
-  test::TempDir working_dir;
-  test::FixtureEngine engine{R"([{"reply":"healthy"}])"};
-  std::unique_ptr<test::ShellProcess> shell;
+  test::FixtureEngine& engine = fixture_engine(R"([{"reply":"healthy"}])");
   test::KillPidsAtEnd strangers;
 };
 
@@ -95,12 +58,6 @@ constexpr const char* COPIED_RUNTIME = "copied runtime";
 
 class StrangerOnThePort : public ShellSupervision, public testing::WithParamInterface<Stranger> {
  protected:
-  void TearDown() override {
-    ShellSupervision::TearDown();
-    home.end_running_launches();
-    elsewhere.end_running_launches();
-  }
-
   // Starts the stranger and waits until it holds the port; its pid.
   std::uint32_t start_stranger() {
     const auto directory = GetParam().in_engine_dir ? home.dir() : elsewhere.dir();
@@ -121,9 +78,9 @@ class StrangerOnThePort : public ShellSupervision, public testing::WithParamInte
   }
 
   // Our Engine directory: launch 0 is a stranger that runs there, a launch of ours would be the next.
-  test::FixtureEngine home{R"([{"reply":"silent"},{"reply":"healthy"}])"};
-  test::FixtureEngine elsewhere{GetParam().moves_out_of_sight ? R"([{"reply":"silent","unreadable_cwd":true}])"
-                                                              : R"([{"reply":"silent"}])"};
+  test::FixtureEngine& home = fixture_engine(R"([{"reply":"silent"},{"reply":"healthy"}])");
+  test::FixtureEngine& elsewhere = fixture_engine(
+      GetParam().moves_out_of_sight ? R"([{"reply":"silent","unreadable_cwd":true}])" : R"([{"reply":"silent"}])");
 };
 
 TEST_P(StrangerOnThePort, IsNotTakenOnAtStartUpAndSurvivesStopAndStart) {
@@ -132,7 +89,7 @@ TEST_P(StrangerOnThePort, IsNotTakenOnAtStartUpAndSurvivesStopAndStart) {
   ASSERT_NE(stranger, 0u);
   ASSERT_NO_FATAL_FAILURE(start_shell(home.dir()));
   const std::string described = "pid=" + std::to_string(stranger) + " program=";
-  EXPECT_EQ(lines_starting(REUSE_LINE), 1u) << stderr_text(*shell);
+  EXPECT_EQ(lines_starting(test::REUSE_LINE), 1u) << stderr_text(*shell);
   EXPECT_FALSE(shell_watches(stranger)) << "taken on at start-up";
 
   ASSERT_NO_FATAL_FAILURE(choose_and_wait(test::MENU_STOP, "[svc] stop: 端口占用者不是引擎，不 kill " + described));
@@ -141,9 +98,9 @@ TEST_P(StrangerOnThePort, IsNotTakenOnAtStartUpAndSurvivesStopAndStart) {
 
   EXPECT_TRUE(test::process_alive(stranger));
   EXPECT_EQ(port_owner_pid(), stranger);
-  EXPECT_EQ(lines_starting(SPAWN_LINE), 0u) << stderr_text(*shell);
-  EXPECT_EQ(lines_starting(STARTED_LINE), 0u) << stderr_text(*shell);
-  EXPECT_EQ(lines_starting("[svc] stop: kill"), 0u) << stderr_text(*shell);
+  EXPECT_EQ(lines_starting(test::SPAWN_LINE), 0u) << stderr_text(*shell);
+  EXPECT_EQ(lines_starting(test::STARTED_LINE), 0u) << stderr_text(*shell);
+  EXPECT_EQ(lines_starting(test::STOP_KILL_LINE), 0u) << stderr_text(*shell);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -161,8 +118,8 @@ TEST_F(ShellSupervision, OurEngineThatSomeoneElseStartedIsTakenOnAtStartUpAndSto
   ASSERT_TRUE(outsider);
   strangers.add(outsider->pid());
   ASSERT_TRUE(engine.wait_for("ready", 1));
-  ASSERT_NO_FATAL_FAILURE(start_shell());
-  EXPECT_EQ(lines_starting(REUSE_LINE), 1u) << stderr_text(*shell);
+  ASSERT_NO_FATAL_FAILURE(start_shell(engine.dir()));
+  EXPECT_EQ(lines_starting(test::REUSE_LINE), 1u) << stderr_text(*shell);
   EXPECT_TRUE(shell_watches(outsider->pid())) << "not taken on at start-up";
 
   ASSERT_NO_FATAL_FAILURE(
@@ -183,49 +140,41 @@ TEST_F(ShellSupervision, ListenersOnOtherAddressesSurviveWhileAStaleEngineIsClea
     listeners.push_back(std::move(*listener));
   }
   // An Engine of ours that the Shell did not start, holding 127.0.0.1 without answering.
-  test::FixtureEngine stale_engine{R"([{"reply":"silent"},{"reply":"healthy"}])"};
+  test::FixtureEngine& stale_engine = fixture_engine(R"([{"reply":"silent"},{"reply":"healthy"}])");
   auto stale = platform::spawn_process({"node", {"orvane-engine.mjs"}, stale_engine.dir()});
   ASSERT_TRUE(stale);
   ASSERT_TRUE(stale_engine.wait_for("ready", 1));
-  shell = std::make_unique<test::ShellProcess>(
-      working_dir.path(), test::with_desktop({"ORVANE_ENGINE_DIR=" + stale_engine.dir().string()}));
-  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << stderr_text(*shell);
+  ASSERT_NO_FATAL_FAILURE(start_shell(stale_engine.dir()));
 
-  ASSERT_NO_FATAL_FAILURE(choose_and_wait(
-      test::MENU_START, "[svc] start: 端口 9876 被 pid=" + std::to_string(stale->pid()) + " 占用但不健康，先清理"));
+  ASSERT_NO_FATAL_FAILURE(choose_and_wait(test::MENU_START, test::cleanup_line(stale->pid())));
   ASSERT_TRUE(stale_engine.wait_for("ready", 2)) << stderr_text(*shell);
   EXPECT_TRUE(stale->try_exit_code()) << "the stale Engine still runs";
   const auto launched = stale_engine.launch_pid(1);
   ASSERT_TRUE(wait_until([&] { return engine_healthy(); })) << stderr_text(*shell);
   EXPECT_EQ(port_owner_pid(), launched);
 
-  ASSERT_NO_FATAL_FAILURE(
-      choose_and_wait(test::MENU_STOP, "[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(launched)));
+  ASSERT_NO_FATAL_FAILURE(choose_and_wait(test::MENU_STOP, test::managed_kill_line(launched)));
   ASSERT_NO_FATAL_FAILURE(choose_and_wait(test::MENU_STOP, "[svc] stop: 未发现运行中的引擎"));
 
   EXPECT_FALSE(test::process_alive(launched));
   for (auto& listener : listeners) EXPECT_FALSE(listener.try_exit_code()) << "pid " << listener.pid();
-  stale_engine.end_running_launches();
 }
 
 TEST_F(ShellSupervision, ABurstOfRestartsCostsOneWorkerAndTheServingEngineStaysWatched) {
   // Launch 0 serves from start-up. The restarts' Engines ask for a restart
   // after a while, so that the one left serving shows whether its exit is
   // acted on; the monitor's relaunch (the last entry) then serves for good.
-  test::FixtureEngine restarting{
+  test::FixtureEngine& restarting = fixture_engine(
       R"([{"reply":"healthy"},{"reply":"healthy","exit_code":99,"exit_after_ms":6000},)"
-      R"({"reply":"healthy","exit_code":99,"exit_after_ms":6000},{"reply":"healthy"}])"};
-  shell = std::make_unique<test::ShellProcess>(
-      working_dir.path(), test::with_desktop({"ORVANE_ENGINE_DIR=" + restarting.dir().string()}));
-  ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << stderr_text(*shell);
-  ASSERT_TRUE(wait_until([&] { return test::tooltip_text(*shell) == test::TOOLTIP_RUNNING; }, 20s))
-      << stderr_text(*shell);
+      R"({"reply":"healthy","exit_code":99,"exit_after_ms":6000},{"reply":"healthy"}])");
+  ASSERT_NO_FATAL_FAILURE(start_shell(restarting.dir()));
+  ASSERT_TRUE(tooltip_becomes(test::TOOLTIP_RUNNING)) << stderr_text(*shell);
   const std::size_t threads_before = shell->thread_count();
 
   ASSERT_EQ(test::choose_menu_entry_in_one_call(*shell, test::MENU_RESTART, 50), "");
   const std::size_t threads_in_burst = shell->thread_count();
 
-  ASSERT_TRUE(shell->wait_for_line("[shell] exit 99 -> restart engine", 60s)) << stderr_text(*shell);
+  ASSERT_TRUE(shell->wait_for_line(test::RESTART_LINE, 60s)) << stderr_text(*shell);
   ASSERT_TRUE(restarting.wait_for("ready", 4, 30s)) << stderr_text(*shell);
   const auto last = restarting.launch_pid(3);
   EXPECT_TRUE(wait_until([&] { return port_owner_pid() == last && engine_healthy(); })) << stderr_text(*shell);
@@ -236,14 +185,12 @@ TEST_F(ShellSupervision, ABurstOfRestartsCostsOneWorkerAndTheServingEngineStaysW
   // A worker, and the toolkit's own threads that come and go.
   EXPECT_LE(threads_in_burst, threads_before + 3);
   EXPECT_LE(shell->thread_count(), threads_before + 3);
-  restarting.end_running_launches();
 }
 
 TEST_F(ShellSupervision, AStartUpWithAMarkerStopsTheRunningNewVersionAndTheOldOneServes) {
   // An update applied but not committed, its new version serving: the Shell
   // that ran it died in the readiness wait.
-  test::TempDir root;
-  const fs::path engine_dir = test::copy_reference_engine(root.path());
+  const fs::path engine_dir = reference_engine_copy(working_dir.path());
   const test::Tree previous_version = test::snapshot(engine_dir);
   auto old_engine = platform::spawn_process({"node", {"orvane-engine.mjs"}, engine_dir});
   ASSERT_TRUE(old_engine);
@@ -260,9 +207,8 @@ TEST_F(ShellSupervision, AStartUpWithAMarkerStopsTheRunningNewVersionAndTheOldOn
   const std::string new_health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
   ASSERT_EQ(new_health.find(R"("version":"1.0.0")"), std::string::npos) << new_health;
 
-  shell = std::make_unique<test::ShellProcess>(root.path(),
-                                               test::with_desktop({"ORVANE_ENGINE_DIR=" + engine_dir.string()}));
-  const auto spawned = shell->wait_for_line(SPAWN_LINE, 30s);
+  launch_shell(engine_dir);
+  const auto spawned = shell->wait_for_line(test::SPAWN_LINE, 30s);
   ASSERT_TRUE(spawned) << stderr_text(*shell);
 
   EXPECT_TRUE(new_engine->try_exit_code()) << "the new version still runs";
@@ -273,9 +219,6 @@ TEST_F(ShellSupervision, AStartUpWithAMarkerStopsTheRunningNewVersionAndTheOldOn
   const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
   EXPECT_NE(health.find(R"("version":"1.0.0")"), std::string::npos) << health;
   EXPECT_EQ(test::snapshot(engine_dir), previous_version) << "not the previous version, byte for byte";
-  shell.reset();
-  for (const pid_t process : test::processes_running(engine_dir, "orvane-engine.mjs"))
-    platform::kill_process_group(static_cast<std::uint32_t>(process), "");
 }
 
 }  // namespace

@@ -4,17 +4,15 @@
 // each done within the limits its probes and pauses allow.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <memory>
 
 #include "shell/tray_icon.h"
 #include "e2e/shell_desktop.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "e2e/tray_panel.h"
-#include "engine/engine_process.h"
 #include "engine/probes.h"
 #include "support/fixture_engine.h"
-#include "support/shell_process.h"
-#include "support/temp_dir.h"
 #include "support/tray_bus.h"
 #include "support/wait.h"
 
@@ -37,8 +35,6 @@ constexpr milliseconds LAUNCH_LIMIT = 4000ms;
 // A process tree's kill, D-Bus round trips and a busy machine.
 constexpr milliseconds SLACK = 1000ms;
 
-constexpr const char* STARTED_LINE = "[svc] start: 已拉起引擎";
-
 struct Unhealthy {
   const char* reply;          // the fixture Engine's reply behaviour
   milliseconds health_check;  // how long a health check of it takes: its receive limit, or nothing
@@ -48,17 +44,8 @@ milliseconds since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration_cast<milliseconds>(std::chrono::steady_clock::now() - start);
 }
 
-class UnhealthyEngine : public testing::TestWithParam<Unhealthy> {
+class UnhealthyEngine : public test::ShellTest, public testing::WithParamInterface<Unhealthy> {
  protected:
-  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
-
-  void TearDown() override {
-    shell.reset();
-    engine.end_running_launches();
-  }
-
-  std::size_t lines_equal(const std::string& line) const { return std::ranges::count(shell->stderr_lines(), line); }
-
   // Waits until a command chosen at `clicked` has set the tooltip; gives how long that took.
   // The monitor also shows a killed Engine's end when it sees it, before the
   // command's own update: the exit line it writes first tells that it did.
@@ -66,7 +53,7 @@ class UnhealthyEngine : public testing::TestWithParam<Unhealthy> {
     int expected = ++tooltip_updates_seen;
     EXPECT_EQ(tooltip_updates->wait_for(expected, 30s), expected)
         << "the tooltip was never set;" << stderr_text(*shell);
-    const auto exits = static_cast<int>(test::count_prefix(shell->stderr_lines(), "[shell] engine exited code="));
+    const auto exits = static_cast<int>(lines_starting(test::EXIT_LINE));
     if (exits > exits_seen) {
       tooltip_updates_seen += exits - exits_seen;
       exits_seen = exits;
@@ -84,20 +71,11 @@ class UnhealthyEngine : public testing::TestWithParam<Unhealthy> {
     return tooltip_set_since(clicked);
   }
 
-  void start_shell() {
-    shell = std::make_unique<test::ShellProcess>(working_dir.path(),
-                                                 test::with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
-    ASSERT_TRUE(test::wait_for_name(test::tray_item_name(*shell), true, 20s)) << stderr_text(*shell);
-    tooltip_updates = test::count_tooltip_updates(*shell);
-  }
-
   const std::string reply = GetParam().reply;
-  test::TempDir working_dir;
   // Two launches that hold the port unhealthy, then a healthy one. The first
   // listens late, so that the start-up watch finds the tray built.
-  test::FixtureEngine engine{R"([{"reply":")" + reply + R"(","listen_after_ms":1500},{"reply":")" + reply +
-                             R"("},{"reply":"healthy"}])"};
-  std::unique_ptr<test::ShellProcess> shell;
+  test::FixtureEngine& engine = fixture_engine(R"([{"reply":")" + reply + R"(","listen_after_ms":1500},{"reply":")" +
+                                               reply + R"("},{"reply":"healthy"}])");
   std::unique_ptr<test::SignalCounter> tooltip_updates;
   int tooltip_updates_seen = 0;
   int exits_seen = 0;
@@ -105,16 +83,15 @@ class UnhealthyEngine : public testing::TestWithParam<Unhealthy> {
 
 TEST_P(UnhealthyEngine, ReadsAsRunningAndStopAndStartDealWithItInTime) {
   const milliseconds health_check = GetParam().health_check;
-  ASSERT_NO_FATAL_FAILURE(start_shell());
-  ASSERT_TRUE(wait_until([&] { return test::tooltip_text(*shell) == test::TOOLTIP_RUNNING; }, 20s))
-      << test::tooltip_text(*shell) << stderr_text(*shell);
+  ASSERT_NO_FATAL_FAILURE(start_shell(engine.dir()));
+  tooltip_updates = test::count_tooltip_updates(*shell);
+  ASSERT_TRUE(tooltip_becomes(test::TOOLTIP_RUNNING)) << test::tooltip_text(*shell) << stderr_text(*shell);
   ASSERT_FALSE(engine_healthy()) << "the Engine was meant to be unhealthy";
   tooltip_updates_seen = tooltip_updates->wait_for(0, 0ms);  // the start-up watch's, if it came since
 
   const milliseconds stop_took = run_command(test::MENU_STOP);
   EXPECT_EQ(test::tooltip_text(*shell), test::TOOLTIP_STOPPED);
-  EXPECT_EQ(lines_equal("[svc] stop: kill 托管引擎进程树 pid=" + std::to_string(engine.launch_pid(0))), 1u)
-      << stderr_text(*shell);
+  EXPECT_EQ(lines_equal(test::managed_kill_line(engine.launch_pid(0))), 1u) << stderr_text(*shell);
   EXPECT_FALSE(test::process_alive(engine.launch_pid(0)));
   EXPECT_GE(stop_took, STOP_PAUSE);
   EXPECT_LE(stop_took, STOP_PAUSE + SLACK);
@@ -123,7 +100,7 @@ TEST_P(UnhealthyEngine, ReadsAsRunningAndStopAndStartDealWithItInTime) {
   // unhealthy, which still reads as running.
   const milliseconds start_took = run_command(test::MENU_START);
   EXPECT_EQ(test::tooltip_text(*shell), test::TOOLTIP_RUNNING);
-  EXPECT_EQ(lines_equal(STARTED_LINE), 1u) << stderr_text(*shell);
+  EXPECT_EQ(lines_equal(test::STARTED_LINE), 1u) << stderr_text(*shell);
   EXPECT_TRUE(test::process_alive(engine.launch_pid(1)));
   EXPECT_GE(start_took, health_check);
   EXPECT_LE(start_took, LAUNCH_LIMIT + health_check + SLACK);
@@ -131,17 +108,14 @@ TEST_P(UnhealthyEngine, ReadsAsRunningAndStopAndStartDealWithItInTime) {
   // With the port held unhealthy the start cleans up first: its own health
   // check, a port probe, the owner's tree killed, a pause, then the launch.
   const auto clicked = std::chrono::steady_clock::now();
-  const std::string cleanup =
-      "[svc] start: 端口 9876 被 pid=" + std::to_string(engine.launch_pid(1)) + " 占用但不健康，先清理";
-  ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_START), "");
-  ASSERT_TRUE(shell->wait_for_line(cleanup, 20s)) << stderr_text(*shell);
+  ASSERT_NO_FATAL_FAILURE(choose_and_wait(test::MENU_START, test::cleanup_line(engine.launch_pid(1))));
   const milliseconds cleanup_came = since(clicked);
   EXPECT_GE(cleanup_came, health_check);
   EXPECT_LE(cleanup_came, health_check + PORT_PROBE_LIMIT + SLACK);
   const milliseconds cleaning_start_took = tooltip_set_since(clicked);
   EXPECT_GE(cleaning_start_took, health_check + CLEANUP_PAUSE);
   EXPECT_LE(cleaning_start_took, health_check + PORT_PROBE_LIMIT + CLEANUP_PAUSE + LAUNCH_LIMIT + SLACK);
-  EXPECT_EQ(lines_equal(STARTED_LINE), 2u) << stderr_text(*shell);
+  EXPECT_EQ(lines_equal(test::STARTED_LINE), 2u) << stderr_text(*shell);
   EXPECT_FALSE(test::process_alive(engine.launch_pid(1)));
   EXPECT_TRUE(engine.wait_for("ready", 3));
   EXPECT_TRUE(engine_healthy());

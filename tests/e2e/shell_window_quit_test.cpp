@@ -4,18 +4,14 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
-#include <memory>
-
 #include "e2e/shell_desktop.h"
+#include "e2e/shell_lines.h"
+#include "e2e/shell_test.h"
 #include "e2e/tray_panel.h"
-#include "engine/engine_process.h"
 #include "engine/probes.h"
 #include "support/fixture_engine.h"
 #include "support/http.h"
-#include "support/shell_process.h"
 #include "support/sni_watcher.h"
-#include "support/temp_dir.h"
 #include "support/wait.h"
 #include "support/x11_window.h"
 
@@ -26,20 +22,10 @@ using namespace std::chrono_literals;
 using test::stderr_text;
 using test::wait_until;
 
-constexpr const char* QUIT_LINE = "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)";
-
 enum class Way { close_without_tray, ctrl_q_with_tray };
 
-class ShellWindowQuit : public testing::TestWithParam<Way> {
+class ShellWindowQuit : public test::ShellTest, public testing::WithParamInterface<Way> {
  protected:
-  void SetUp() override { ASSERT_FALSE(port_in_use()) << "port 9876 is taken by someone else"; }
-
-  void TearDown() override {
-    shell.reset();
-    engine.end_running_launches();
-    if (const auto owner = port_owner_pid()) kill_process_tree(*owner);
-  }
-
   // Until the Shell has heard from the session whether a panel shows its icon,
   // a close request only hides the window: requests go out until one ends the Shell.
   std::optional<int> close_until_gone(unsigned long window) {
@@ -56,11 +42,9 @@ class ShellWindowQuit : public testing::TestWithParam<Way> {
     return shell->wait_for_exit();
   }
 
-  test::TempDir working_dir;
-  test::FixtureEngine engine{R"([{"reply":"healthy"}])"};
+  test::FixtureEngine& engine = fixture_engine(R"([{"reply":"healthy"}])");
   test::SniWatcher watcher;
   test::XServer x;
-  std::unique_ptr<test::ShellProcess> shell;
 };
 
 TEST_P(ShellWindowQuit, EndsTheShellWithStatusZeroAndLeavesTheEngineAnswering) {
@@ -68,8 +52,7 @@ TEST_P(ShellWindowQuit, EndsTheShellWithStatusZeroAndLeavesTheEngineAnswering) {
   if (with_tray) {
     ASSERT_TRUE(watcher.start(true));
   }
-  shell = std::make_unique<test::ShellProcess>(working_dir.path(),
-                                               test::with_desktop({"ORVANE_ENGINE_DIR=" + engine.dir().string()}));
+  launch_shell(engine.dir());
   if (with_tray) {
     ASSERT_EQ(watcher.wait_for_registrations(1, 20s).size(), 1u) << stderr_text(*shell);
   }
@@ -80,7 +63,7 @@ TEST_P(ShellWindowQuit, EndsTheShellWithStatusZeroAndLeavesTheEngineAnswering) {
   const auto status = with_tray ? press_ctrl_q(*window) : close_until_gone(*window);
   ASSERT_TRUE(status) << "the Shell still runs" << stderr_text(*shell);
   EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
-  EXPECT_EQ(std::ranges::count(shell->stderr_lines(), QUIT_LINE), 1) << stderr_text(*shell);
+  EXPECT_EQ(lines_equal(test::QUIT_LINE), 1u) << stderr_text(*shell);
   EXPECT_TRUE(test::process_alive(engine.launch_pid(0)));
   const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
   EXPECT_TRUE(health.starts_with("HTTP/1.1 200")) << health;

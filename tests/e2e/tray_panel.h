@@ -17,6 +17,7 @@ inline constexpr const char* TOOLTIP_STOPPED = "Orvane 星禾引擎 · 服务已
 inline constexpr const char* MENU_START = "启动服务";
 inline constexpr const char* MENU_STOP = "停止服务";
 inline constexpr const char* MENU_RESTART = "重启服务";
+inline constexpr const char* MENU_QUIT = "退出（服务后台保留）";
 
 // The tooltip's text as the Shell's icon shows it now; "<no tooltip>" when it cannot be read.
 std::string tooltip_text(const ShellProcess& shell);

@@ -17,7 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const fs::path REFERENCE_ENGINE = fs::path(ORVANE_SOURCE_DIR) / "resources/engine";
 const fs::path BROKEN_UPDATE_STAGER = fs::path(ORVANE_SOURCE_DIR) / "tests/fixtures/stage-broken-update.mjs";
 constexpr const char* STAGED = ".staged";
 constexpr const char* MANIFEST = ".complete.json";

@@ -12,6 +12,9 @@
 
 namespace orvane::test {
 
+// The repository's reference Engine, wherever the build lives.
+inline const std::filesystem::path REFERENCE_ENGINE = std::filesystem::path(ORVANE_SOURCE_DIR) / "resources/engine";
+
 // Relative path -> "<dir>" or the file's bytes, so that trees compare byte for byte.
 using Tree = std::map<std::string, std::string>;
 
