@@ -189,18 +189,7 @@ LRESULT AppWindow::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
 }
 
 LRESULT CALLBACK AppWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<AppWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->window_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<AppWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
-  if (message != WM_NCDESTROY) return self->handle_message(message, wparam, lparam);
-  // The last message: from here on the object no longer speaks for this handle.
-  ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-  self->window_ = nullptr;
-  return ::DefWindowProcW(window, message, wparam, lparam);
+  return owner_procedure(&AppWindow::window_, &AppWindow::handle_message, window, message, wparam, lparam);
 }
 
 }  // namespace orvane::desktop::win32

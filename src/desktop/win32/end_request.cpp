@@ -43,19 +43,7 @@ LRESULT EndRequestWindow::handle_message(UINT message, WPARAM wparam, LPARAM lpa
 }
 
 LRESULT CALLBACK EndRequestWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<EndRequestWindow*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->window_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<EndRequestWindow*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self == nullptr) return ::DefWindowProcW(window, message, wparam, lparam);
-  if (message == WM_NCDESTROY) {
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    self->window_ = nullptr;
-  }
-  if (message == WM_NCCREATE || message == WM_NCDESTROY) return ::DefWindowProcW(window, message, wparam, lparam);
-  return self->handle_message(message, wparam, lparam);
+  return owner_procedure(&EndRequestWindow::window_, &EndRequestWindow::handle_message, window, message, wparam, lparam);
 }
 
 }  // namespace orvane::desktop::win32

@@ -172,26 +172,20 @@ void NotifyIcon::open_menu() {
   if (item && handlers_.menu_chosen) handlers_.menu_chosen(*item);
 }
 
+LRESULT NotifyIcon::handle_message(UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == ICON_MESSAGE && wparam == ICON_ID) {
+    on_pointer(LOWORD(lparam));
+    return 0;
+  }
+  if (message == taskbar_created_ && taskbar_created_ != 0) {
+    add();
+    return 0;
+  }
+  return ::DefWindowProcW(window_, message, wparam, lparam);
+}
+
 LRESULT CALLBACK NotifyIcon::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-  if (message == WM_NCCREATE) {
-    auto* self = static_cast<NotifyIcon*>(reinterpret_cast<CREATESTRUCTW*>(lparam)->lpCreateParams);
-    self->window_ = window;
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
-  }
-  auto* self = reinterpret_cast<NotifyIcon*>(::GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (self != nullptr && message == ICON_MESSAGE && wparam == ICON_ID) {
-    self->on_pointer(LOWORD(lparam));
-    return 0;
-  }
-  if (self != nullptr && message == self->taskbar_created_ && self->taskbar_created_ != 0) {
-    self->add();
-    return 0;
-  }
-  if (self != nullptr && message == WM_NCDESTROY) {
-    ::SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    self->window_ = nullptr;
-  }
-  return ::DefWindowProcW(window, message, wparam, lparam);
+  return owner_procedure(&NotifyIcon::window_, &NotifyIcon::handle_message, window, message, wparam, lparam);
 }
 
 }  // namespace orvane::desktop::win32

@@ -73,6 +73,7 @@ class NotifyIcon {
   void write_tooltip(const std::string& text);
   void on_pointer(UINT mouse_message);
   void open_menu();
+  LRESULT handle_message(UINT message, WPARAM wparam, LPARAM lparam);
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   const Handlers handlers_;
