@@ -9,7 +9,6 @@
 #include "e2e/shell_lines.h"
 #include "e2e/shell_test.h"
 #include "engine/probes.h"
-#include "platform/process.h"
 #include "support/engine_dir_state.h"
 #include "support/fixture_engine.h"
 #include "support/http.h"

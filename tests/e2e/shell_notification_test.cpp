@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <algorithm>
-
-#include "shell/tray_icon.h"
 #include "e2e/shell_desktop.h"
 #include "e2e/shell_lines.h"
 #include "e2e/shell_test.h"

@@ -8,11 +8,9 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "shell/tray_icon.h"
 #include "e2e/shell_desktop.h"
 #include "e2e/shell_lines.h"
 #include "e2e/shell_test.h"

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 
-#include "shell/tray_icon.h"
 #include "e2e/shell_desktop.h"
 #include "e2e/shell_lines.h"
 #include "e2e/shell_test.h"
