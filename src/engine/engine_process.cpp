@@ -1,10 +1,10 @@
-#include "engine/process_description.h"
-#include "engine/engine_group.h"
 #include "engine/engine_process.h"
 
+#include "engine/engine_group.h"
 #include "engine/engine_paths.h"
 #include "engine/port_holder.h"
 #include "engine/probes.h"
+#include "engine/process_description.h"
 #include "platform/diagnostics.h"
 #include "platform/environment.h"
 

@@ -1,6 +1,6 @@
-#include "engine/engine_group.h"
 #include "engine/port_holder.h"
 
+#include "engine/engine_group.h"
 #include "engine/engine_identity.h"
 #include "platform/process.h"
 

@@ -1,8 +1,6 @@
 #include "shell/quit.h"
 
-#include <cstdio>
-#include <cstdlib>
-
+#include "desktop/end_process.h"
 #include "engine/engine_state.h"
 #include "platform/diagnostics.h"
 
@@ -13,9 +11,7 @@ void quit_shell(const desktop::AppHandle& app) {
   log_line("[shell] quit -> 关闭界面，引擎后台常驻(不 kill)");
   if (app->request_exit(0).ok()) return;
   // The event loop is gone: nothing is left to clean up but the process.
-  platform::drain_diagnostics();
-  std::fflush(nullptr);
-  std::_Exit(0);
+  desktop::end_process(0);
 }
 
 }  // namespace orvane

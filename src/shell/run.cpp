@@ -4,11 +4,12 @@
 #include <memory>
 
 #include "desktop/app.h"
+#include "desktop/end_process.h"
 #include "platform/diagnostics.h"
 #include "shell/main_window.h"
+#include "shell/quit.h"
 #include "shell/setup_shell.h"
 #include "shell/shell_config.h"
-#include "shell/quit.h"
 #include "shell/user_log.h"
 
 namespace orvane {
@@ -31,8 +32,7 @@ void run() {
   };
   const desktop::Status failure = desktop::run_application(*config, std::move(hooks));
   platform::write_diagnostic("failed to run the application: " + failure.error());
-  platform::drain_diagnostics();
-  std::_Exit(EXIT_FAILURE);
+  desktop::end_process(EXIT_FAILURE);
 }
 
 }  // namespace orvane

@@ -1,4 +1,3 @@
-#include "engine/process_description.h"
 #include "shell/service_commands.h"
 
 #include <memory>
@@ -7,6 +6,7 @@
 #include "engine/engine_process.h"
 #include "engine/port_holder.h"
 #include "engine/probes.h"
+#include "engine/process_description.h"
 #include "platform/diagnostics.h"
 #include "shell/command_queue.h"
 #include "shell/main_window.h"

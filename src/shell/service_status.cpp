@@ -7,8 +7,8 @@
 #include "engine/probes.h"
 #include "platform/thread.h"
 #include "shell/main_window.h"
-#include "shell/tray_icon.h"
 #include "shell/service_pages.h"
+#include "shell/tray_icon.h"
 
 namespace orvane {
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <memory>
 
+#include "desktop/end_process.h"
 #include "engine/engine_adoption.h"
 #include "engine/engine_process.h"
 #include "engine/monitor.h"
@@ -22,8 +23,7 @@ namespace {
 void start_thread_or_die(std::function<void()> body) {
   if (platform::start_detached_thread(std::move(body))) return;
   platform::write_diagnostic("failed to spawn thread");
-  platform::drain_diagnostics();
-  std::_Exit(EXIT_FAILURE);
+  desktop::end_process(EXIT_FAILURE);
 }
 
 // An Engine that already listens is used as it is, and watched when it is ours.

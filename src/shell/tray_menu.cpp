@@ -3,9 +3,9 @@
 #include "shell/main_window.h"
 #include "shell/quit.h"
 #include "shell/service_commands.h"
-#include "shell/tray_icon.h"
 #include "shell/shell_config.h"
 #include "shell/shell_resources.h"
+#include "shell/tray_icon.h"
 
 namespace orvane {
 namespace {

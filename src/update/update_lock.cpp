@@ -1,6 +1,6 @@
-#include "engine/engine_group.h"
 #include "update/update_lock.h"
 
+#include "engine/engine_group.h"
 #include "platform/diagnostics.h"
 
 namespace orvane {

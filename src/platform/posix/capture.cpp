@@ -1,13 +1,11 @@
-#include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 
 #include "platform/posix/program_search.h"
+#include "platform/posix/reaper.h"
 #include "platform/posix/spawn.h"
 #include "platform/posix/system_error.h"
-#include "platform/posix/unique_fd.h"
 #include "platform/process.h"
 
 namespace orvane::platform {
@@ -27,33 +25,12 @@ Result<std::string> read_to_end(int fd, const std::string& program) {
   }
 }
 
-struct Pipe {
-  posix::UniqueFd read_end;
-  posix::UniqueFd write_end;
-};
-
-// Close-on-exec, so that no other child started meanwhile holds the pipe open.
-Result<Pipe> open_pipe(const std::string& program) {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    const int code = errno;
-    return posix::system_error("create a pipe for " + program, code);
-  }
-  return Pipe{posix::UniqueFd(ends[0]), posix::UniqueFd(ends[1])};
-}
-
-void wait_for_end(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-  }
-}
-
 }  // namespace
 
 Result<std::string> run_and_capture(const std::filesystem::path& program, const std::vector<std::string>& arguments) {
   auto executable = posix::find_program(program);
   if (!executable) return executable.error();
-  auto pipe = open_pipe(program.native());
+  auto pipe = posix::open_pipe(program.native());
   if (!pipe) return pipe.error();
   posix::SpawnRequest request;
   request.executable = std::move(*executable);
@@ -68,7 +45,7 @@ Result<std::string> run_and_capture(const std::filesystem::path& program, const 
   // Closed before waiting: should reading have failed, a child still writing
   // then gets EPIPE and ends instead of blocking on a full pipe forever.
   pipe->read_end.reset();
-  wait_for_end(*pid);
+  posix::wait_for_end(*pid);
   return output;
 }
 

@@ -1,7 +1,6 @@
 // Starting a process through its keeper, orvane-keeper, which waits for it
 // and records how it ended (see keeper/keeper.cpp).
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -12,6 +11,7 @@
 #include "platform/posix/process_watch.h"
 #include "platform/posix/runtime_directory.h"
 #include "platform/posix/program_search.h"
+#include "platform/posix/reaper.h"
 #include "platform/posix/spawn.h"
 #include "platform/posix/system_error.h"
 #include "platform/watched_process.h"
@@ -35,22 +35,13 @@ Result<std::filesystem::path> keeper_program() {
   return own->parent_path() / posix::end_record::KEEPER_NAME;
 }
 
-struct ReportPipe {
-  UniqueFd read_end;
-  UniqueFd write_end;
-};
-
-// Close-on-exec, and above fd 3, so that neither the standard streams handed
-// down nor the dup2 onto 3 can be the pipe itself.
-Result<ReportPipe> open_report_pipe() {
-  int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) {
-    const int code = errno;
-    return posix::system_error("create a pipe for orvane-keeper", code);
-  }
-  ReportPipe pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
-  pipe.write_end = UniqueFd(::fcntl(pipe.write_end.get(), F_DUPFD_CLOEXEC, 4));
-  if (!pipe.write_end.valid()) {
+// Above fd 3, so that neither the standard streams handed down nor the dup2
+// onto 3 can be the pipe's write end itself.
+Result<posix::Pipe> open_report_pipe() {
+  auto pipe = posix::open_pipe("orvane-keeper");
+  if (!pipe) return pipe.error();
+  pipe->write_end = UniqueFd(::fcntl(pipe->write_end.get(), F_DUPFD_CLOEXEC, 4));
+  if (!pipe->write_end.valid()) {
     const int code = errno;
     return posix::system_error("create a pipe for orvane-keeper", code);
   }
@@ -74,12 +65,6 @@ std::optional<Report> read_report(int fd) {
   if (std::sscanf(text, "%d %llu\n", &pid, &report.start_time) != 2 || pid <= 0) return std::nullopt;
   report.pid = pid;
   return report;
-}
-
-void wait_for_end(pid_t pid) {
-  int status = 0;
-  while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
-  }
 }
 
 // The keeper's arguments: where to record, and the process as spawn_process would start it.
@@ -136,7 +121,7 @@ Result<WatchedProcess> spawn_kept_process(const LaunchSpec& launch) {
   pipe->write_end.reset();  // or the read below never sees the end of a keeper that died
   const auto report = read_report(pipe->read_end.get());
   if (report && report->error == 0) return watch_reported(*keeper, *report, std::move(record_directory));
-  wait_for_end(*keeper);  // it ends right after a failed start
+  posix::wait_for_end(*keeper);  // it ends right after a failed start
   const std::string operation = "spawn " + process.program;
   if (report) return posix::system_error(operation, report->error);
   return SystemError{operation, EIO, "orvane-keeper ended without saying what it started"};

@@ -20,16 +20,20 @@ struct Reaping {
 
 void* reap(void* argument) {
   const std::unique_ptr<Reaping> reaping(static_cast<Reaping*>(argument));
-  int status = 0;
-  // Only this pid: waitpid(-1) would steal the exit status of children that
-  // other code (or libraries) started and waits for itself.
-  while (::waitpid(reaping->pid, &status, 0) == -1 && errno == EINTR) {
-  }
+  wait_for_end(reaping->pid);
   if (reaping->then) reaping->then();
   return nullptr;
 }
 
 }  // namespace
+
+void wait_for_end(pid_t pid) {
+  int status = 0;
+  // Only this pid: waitpid(-1) would steal the exit status of children that
+  // other code (or libraries) started and waits for itself.
+  while (::waitpid(pid, &status, 0) == -1 && errno == EINTR) {
+  }
+}
 
 void reap_in_background(pid_t pid, std::function<void()> then) {
   pthread_attr_t attributes;

@@ -7,6 +7,9 @@
 
 namespace orvane::platform::posix {
 
+// Blocks until our child `pid` has ended, and collects it.
+void wait_for_end(pid_t pid);
+
 // Waits for `pid` on a small detached thread, so that the child, once it
 // ends, leaves no zombie and nobody blocks on it meanwhile; `then` runs on
 // that thread once the child is reaped.

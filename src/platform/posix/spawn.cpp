@@ -112,6 +112,15 @@ std::vector<char*> argument_vector(const SpawnRequest& request) {
 
 }  // namespace
 
+Result<Pipe> open_pipe(const std::string& program) {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) {
+    const int code = errno;
+    return system_error("create a pipe for " + program, code);
+  }
+  return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
 std::optional<SystemError> check_request(const SpawnRequest& request) {
   if (has_embedded_nul(request))
     return SystemError{"spawn " + request.program, EINVAL,

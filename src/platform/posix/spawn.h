@@ -1,4 +1,5 @@
-// Starting a process with posix_spawn, shared by spawn_process and run_and_capture.
+// Starting a process with posix_spawn, and the pipe a child tells us through:
+// shared by spawn_process, spawn_kept_process and run_and_capture.
 #pragma once
 
 #include <sys/types.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "platform/error.h"
+#include "platform/posix/unique_fd.h"
 
 namespace orvane::platform::posix {
 
@@ -21,6 +23,16 @@ struct SpawnRequest {
   int standard_output = -1;                 // -1: inherit fds 0-2; else stdout here, stdin and stderr /dev/null
   int report = -1;                          // -1: none; else handed down as fd 3 (not 0-3 itself)
 };
+
+// A pipe through which a child we start tells us something.
+struct Pipe {
+  UniqueFd read_end;
+  UniqueFd write_end;
+};
+
+// Both ends close-on-exec, so that no other child started meanwhile holds the
+// pipe open; why not (operation "create a pipe for {program}").
+Result<Pipe> open_pipe(const std::string& program);
 
 // Why `request` cannot be started, found before anything starts: a NUL
 // character in a text, a working directory that is missing or no directory.
