@@ -205,25 +205,22 @@ class Shell(Supervisor):
                 copy.write(raw)
                 copy.flush()
 
-    def _spawn_line_time(self):
+    def _line_time(self, wanted, refused, refusal):
+        """When the Shell wrote `wanted`; PortTaken once it wrote `refused` instead."""
         for seen, line in list(self.lines):
-            if line.startswith(REUSE_LINE):
-                raise PortTaken('the Shell found port 9876 taken: ' + line)
-            if line.startswith(SPAWN_LINE):
+            if line.startswith(refused):
+                raise PortTaken(refusal + line)
+            if line.startswith(wanted):
                 return seen
         if self.process.poll() is not None:
             raise RuntimeError(f'the Shell ended with {self.process.returncode}; see shell-stderr.log')
         return None
 
+    def _spawn_line_time(self):
+        return self._line_time(SPAWN_LINE, REUSE_LINE, 'the Shell found port 9876 taken: ')
+
     def _reuse_line_time(self):
-        for seen, line in list(self.lines):
-            if line.startswith(SPAWN_LINE):
-                raise PortTaken('the Shell found no Engine to reuse: ' + line)
-            if line.startswith(REUSE_LINE):
-                return seen
-        if self.process.poll() is not None:
-            raise RuntimeError(f'the Shell ended with {self.process.returncode}; see shell-stderr.log')
-        return None
+        return self._line_time(REUSE_LINE, SPAWN_LINE, 'the Shell found no Engine to reuse: ')
 
     def supervisor_pid(self):
         return self.process.pid

@@ -69,12 +69,13 @@ set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${engine_package}
 file(READ ${engine_package} engine_package_text)
 string(JSON bundled_engine_version GET "${engine_package_text}" version)
 
-# The uninstaller's last step, which deletes its file once it has ended; the
-# C and C++ runtimes linked in, as it runs from a copy alone in %TEMP%.
+# The uninstaller's last step, which deletes its file once it has ended; like
+# every program of the Windows build it needs no MinGW DLL beside it, as it
+# runs from a copy alone in %TEMP%.
 add_executable(orvane_cleanup EXCLUDE_FROM_ALL ${nsis_dir}/cleanup/cleanup.cpp)
 set_target_properties(orvane_cleanup PROPERTIES OUTPUT_NAME orvane-cleanup)
 target_compile_definitions(orvane_cleanup PRIVATE WIN32_LEAN_AND_MEAN NOMINMAX UNICODE _UNICODE)
-target_link_options(orvane_cleanup PRIVATE -municode -mwindows -static)
+target_link_options(orvane_cleanup PRIVATE -municode -mwindows)
 
 set(icon ${CMAKE_BINARY_DIR}/src/windows_resources/orvane.ico)
 set(cleanup ${CMAKE_BINARY_DIR}/uninstaller/orvane-cleanup.exe)

@@ -107,7 +107,6 @@ Function StartCleanup
   StrCpy $1 "$TEMP\Orvane-cleanup-$0.exe"
   SetOutPath "$TEMP"
   File "/oname=$1" "${CLEANUP}"
-  SetOutPath "$TEMP"
   ; SECURITY_ATTRIBUTES that make each handle inheritable, laid out as on x64
   ; (the System plugin packs structures without padding).
   System::Call '*(i 24, i 0, p 0, i 1, i 0) p .r2'

@@ -11,12 +11,13 @@
 #include <algorithm>
 #include <memory>
 
-#include "support/engine_dir_state.h"
 #include "e2e/shell_desktop.h"
 #include "e2e/shell_lines.h"
 #include "e2e/shell_test.h"
 #include "engine/probes.h"
+#include "support/engine_dir_state.h"
 #include "support/http.h"
+#include "support/posix/process_state.h"
 #include "support/shell_process.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -87,14 +88,6 @@ INSTANTIATE_TEST_SUITE_P(Steps, InterruptedUpdate,
                                          InterruptedAt{"applied_but_not_committed", 14, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The state letter of /proc/PID/stat ('T' once stopped); nothing once the pid is gone.
-std::optional<char> process_state(pid_t pid) {
-  const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
-  const auto comm_end = stat.rfind(')');
-  if (comm_end == std::string::npos || comm_end + 2 >= stat.size()) return std::nullopt;
-  return stat[comm_end + 2];
-}
-
 class UpdateUnderWay : public EngineCopyTest {
  protected:
   void TearDown() override {
@@ -109,7 +102,7 @@ class UpdateUnderWay : public EngineCopyTest {
     test::wait_until(
         [&] {
           const auto scripts = test::processes_running(engine_dir, "apply-update.mjs");
-          if (scripts.size() == 1 && process_state(scripts[0]) == 'T') found = scripts[0];
+          if (scripts.size() == 1 && test::process_state(static_cast<std::uint32_t>(scripts[0])) == 'T') found = scripts[0];
           return found.has_value();
         },
         20s);

@@ -89,8 +89,7 @@ class ShellLogFile : public test::ShellTest {
 TEST_F(ShellLogFile, EveryLineOnStandardErrorIsInTheLogAfterATimestampTheQuitLineToo) {
   test::SniWatcher watcher;
   ASSERT_TRUE(watcher.start(true));
-  launch_shell(engine.dir());
-  ASSERT_EQ(watcher.wait_for_registrations(1, 20s).size(), 1u) << stderr_text(*shell);
+  ASSERT_NO_FATAL_FAILURE(start_shell_with_panel(watcher, engine.dir()));
   ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(*shell);
   // A worker thread's lines as well as the event loop's.
   ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_RESTART), "");

@@ -34,10 +34,6 @@ class ShellNotifications : public test::ShellTest {
     ASSERT_TRUE(daemon.start());
   }
 
-  bool wrote(const std::string& prefix, std::size_t count) const {
-    return wait_until([&] { return lines_starting(prefix) >= count; }, 20s);
-  }
-
   // The second launch asks for a restart at once; the third is the one killed.
   test::FixtureEngine& engine = fixture_engine(
       R"([{"reply":"healthy"},{"reply":"healthy","exit_code":99,"exit_after_ms":300},{"reply":"healthy"}])");
@@ -47,8 +43,7 @@ class ShellNotifications : public test::ShellTest {
 };
 
 TEST_F(ShellNotifications, OneForTheFirstHiddenWindowAndOneForTheEngineKilledByOthers) {
-  launch_shell(engine.dir());
-  ASSERT_EQ(watcher.wait_for_registrations(1, 20s).size(), 1u) << stderr_text(*shell);
+  ASSERT_NO_FATAL_FAILURE(start_shell_with_panel(watcher, engine.dir()));
   const auto window = test::shown_window(x, *shell);
   ASSERT_TRUE(window) << "no window on screen" << stderr_text(*shell);
   ASSERT_TRUE(engine.wait_for("ready", 1));
@@ -61,14 +56,14 @@ TEST_F(ShellNotifications, OneForTheFirstHiddenWindowAndOneForTheEngineKilledByO
 
   // The tray's stop, then a start whose Engine exits 99 and is relaunched.
   ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_STOP), "");
-  ASSERT_TRUE(wrote(test::STOP_KILL_LINE, 1)) << stderr_text(*shell);
+  ASSERT_TRUE(shell->wait_for_line(test::STOP_KILL_LINE, 20s)) << stderr_text(*shell);
   ASSERT_TRUE(tooltip_becomes(test::TOOLTIP_STOPPED));
   ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_START), "");
   ASSERT_TRUE(engine.wait_for("ready", 3, 20s)) << stderr_text(*shell);
-  ASSERT_TRUE(wrote(test::RESTART_LINE, 1)) << stderr_text(*shell);
+  ASSERT_TRUE(shell->wait_for_line(test::RESTART_LINE, 20s)) << stderr_text(*shell);
 
   ::kill(static_cast<pid_t>(engine.launch_pid(2)), SIGKILL);
-  ASSERT_TRUE(wrote(test::exit_line(137), 1)) << stderr_text(*shell);
+  ASSERT_TRUE(shell->wait_for_line(test::exit_line(137), 20s)) << stderr_text(*shell);
 
   // Notices leave the Shell in order on one connection: one said for the stop
   // or the restart request would be among these.

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string>
 
-#include "shell/tray_icon.h"
 #include "support/shell_process.h"
 #include "support/tray_bus.h"
 

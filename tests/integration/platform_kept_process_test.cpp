@@ -2,12 +2,10 @@
 // and its end, with its exit code, told to us and to any later watch of it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "platform/posix/keeper/end_record.h"
@@ -29,13 +27,15 @@ const fs::path TEST_CHILD = ORVANE_TEST_CHILD;
 
 std::uint32_t parent_of(std::uint32_t pid) { return test::parent_of(pid).value_or(0); }
 
-// The start time (field 22 of /proc/PID/stat) of a running process.
-unsigned long long start_time_of(std::uint32_t pid) {
-  const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
-  std::istringstream fields(stat.substr(stat.rfind(')') + 2));
-  std::string field;
-  for (int number = 3; number <= 22; ++number) fields >> field;
-  return std::stoull(field);
+// The name of the record that an earlier process with `pid`'s id would have
+// left: one that started a tick before it.
+std::string earlier_record_name(std::uint32_t pid) {
+  namespace record = platform::posix::end_record;
+  record::ProcessStart start;
+  EXPECT_TRUE(record::read_start(static_cast<pid_t>(pid), start));
+  char name[record::NAME_SIZE];
+  record::record_name(name, static_cast<pid_t>(pid), start.start_time - 1);
+  return name;
 }
 
 // Each test has a runtime directory of its own, where the keepers leave their records.
@@ -162,8 +162,7 @@ TEST_F(KeptProcess, AKilledKeeperLeavesTheEndWithoutACodeAndNoOtherRecordIsTaken
   const auto pid = ours.pid();
   fs::create_directory(records());
   fs::permissions(records(), fs::perms::owner_all, fs::perm_options::replace);
-  const fs::path earlier =
-      records() / ("engine-" + std::to_string(pid) + "-" + std::to_string(start_time_of(pid) - 1) + ".end");
+  const fs::path earlier = records() / earlier_record_name(pid);
   std::ofstream(earlier) << "95\n";
 
   const auto keeper = parent_of(pid);

@@ -206,13 +206,19 @@ def engine_health():
         return None
 
 
-def parent_pid(pid):
-    """The pid of the parent of process `pid`; None once it is gone."""
+def stat_fields(pid):
+    """The fields of /proc/PID/stat after the program's name, from its state on; None once it is gone."""
     try:
         with open(f"/proc/{pid}/stat") as stat:
-            return int(stat.read().rsplit(")", 1)[1].split()[1])
-    except (OSError, IndexError, ValueError):
+            return stat.read().rsplit(")", 1)[1].split()
+    except (OSError, IndexError):
         return None
+
+
+def parent_pid(pid):
+    """The pid of the parent of process `pid`; None once it is gone."""
+    fields = stat_fields(pid)
+    return int(fields[1]) if fields else None
 
 
 def parent_program(pid):
@@ -392,11 +398,8 @@ def kill(pid):
 
 def alive(pid):
     """Whether process `pid` runs (a zombie no longer does)."""
-    try:
-        with open(f"/proc/{pid}/stat") as stat:
-            return stat.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except (OSError, IndexError):
-        return False
+    fields = stat_fields(pid)
+    return bool(fields) and fields[0] != "Z"
 
 
 class Started:

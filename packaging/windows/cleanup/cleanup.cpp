@@ -41,7 +41,6 @@ int wmain(int argc, wchar_t** argv) {
   ::DeleteFileW((folder + L"\\Uninstall.exe").c_str());
   // Only empty folders go: whatever the user put there stays.
   ::RemoveDirectoryW(folder.c_str());
-  if (!within(folder, made)) return 0;
   for (std::wstring above = parent_of(folder); within(above, made); above = parent_of(above))
     if (!::RemoveDirectoryW(above.c_str())) break;
   return 0;
