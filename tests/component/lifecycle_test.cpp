@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -402,7 +403,7 @@ TEST_P(UnusableOverrides, EachGetsOneWarningBeforeTheFallback) {
 }
 
 const char* const DIR_WARNING =
-    "[shell] ORVANE_ENGINE_DIR={base}/{dir} ignored: no orvane-engine.mjs there, searching beside the program and "
+    "[shell] ORVANE_ENGINE_DIR={base}/{dir} ignored: {reason}, searching beside the program and "
     "the working directory";
 const char* const NODE_WARNING =
     "[shell] ORVANE_NODE={base}/missing-node ignored: no such file, using the bundled or the system runtime";
@@ -411,8 +412,8 @@ const char* const NODE_NOT_UNICODE_WARNING =
 
 std::string dir_warning(const std::string& dir, const std::string& reason = "no orvane-engine.mjs there") {
   std::string text = DIR_WARNING;
-  text.replace(text.find("{dir}"), 5, dir);
-  text.replace(text.find("no orvane-engine.mjs there"), 26, reason);
+  text.replace(text.find("{dir}"), std::string_view("{dir}").size(), dir);
+  text.replace(text.find("{reason}"), std::string_view("{reason}").size(), reason);
   return text;
 }
 

@@ -137,7 +137,7 @@ TEST_F(ShellBinary, TheEngineGetsTheEnvironmentTheShellWasStartedWith) {
   launch_shell(test::REFERENCE_ENGINE);
   const auto spawned = shell->wait_for_line(test::SPAWN_LINE);
   ASSERT_TRUE(spawned) << stderr_text(*shell);
-  const auto pid = static_cast<std::uint32_t>(std::stoul(spawned->substr(spawned->find("pid=") + 4)));
+  const auto pid = test::spawned_pid(*spawned);
   ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s)) << stderr_text(*shell);
   auto expected = shell->environment();
   std::ranges::sort(expected);

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 
+#include "engine/probes.h"
 #include "platform/process.h"
+#include "support/http.h"
 #include "support/wait.h"
 
 namespace orvane::test {
@@ -40,6 +42,15 @@ bool close_until_hidden(const XServer& x, unsigned long window) {
 
 std::string tray_item_name(const ShellProcess& shell) {
   return "org.kde.StatusNotifierItem-" + std::to_string(shell.pid()) + "-1";
+}
+
+std::string served_version() {
+  const std::string health = http_exchange(ENGINE_PORT, http_request("GET", "/health"));
+  const std::string key = R"("version":")";
+  const auto at = health.find(key);
+  if (at == std::string::npos) return "";
+  const auto begin = at + key.size();
+  return health.substr(begin, health.find('"', begin) - begin);
 }
 
 }  // namespace orvane::test

@@ -30,6 +30,9 @@ bool request_close(unsigned long window);
 // Shell has heard that a panel shows its icon, a close only minimises.
 bool close_until_hidden(const XServer& x, unsigned long window);
 
+// The version the Engine on the port reports in its health reply; empty when none answers.
+std::string served_version();
+
 // The bus name of the Shell's tray icon.
 std::string tray_item_name(const ShellProcess& shell);
 

@@ -68,7 +68,7 @@ TEST_P(InterruptedUpdate, TheNextStartRollsBackByteForByteAndThePreviousVersionS
   launch_shell(engine_dir);
   const auto spawned = shell->wait_for_line(test::SPAWN_LINE, 20s);
   ASSERT_TRUE(spawned) << stderr_text(*shell);
-  const auto pid = static_cast<std::uint32_t>(std::stoul(spawned->substr(test::SPAWN_LINE.size())));
+  const auto pid = test::spawned_pid(*spawned);
   EXPECT_TRUE(test::wait_until([&] { return port_owner_pid() == pid && engine_healthy(); }))
       << "the Engine the Shell launched does not serve;" << stderr_text(*shell);
 
@@ -77,8 +77,7 @@ TEST_P(InterruptedUpdate, TheNextStartRollsBackByteForByteAndThePreviousVersionS
   EXPECT_LT(position_of(lines, MARKER_LINE), position_of(lines, ROLLBACK_LINE)) << stderr_text(*shell);
   EXPECT_LT(position_of(lines, ROLLBACK_LINE), position_of(lines, test::SPAWN_LINE)) << stderr_text(*shell);
   EXPECT_EQ(test::snapshot(engine_dir), previous_version) << "not the previous version, byte for byte";
-  const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
-  EXPECT_NE(health.find(R"("version":"1.0.0")"), std::string::npos) << health;
+  EXPECT_EQ(test::served_version(), "1.0.0");
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, InterruptedUpdate,
@@ -136,8 +135,7 @@ TEST_F(UpdateUnderWay, ASecondShellStartedMeanwhileWaitsForTheWholeSwapAndFindsI
   EXPECT_EQ(test::count_prefix(second->stderr_lines(), MARKER_LINE), 0u) << stderr_text(*second);
   EXPECT_EQ(test::count_prefix(second->stderr_lines(), test::SPAWN_LINE), 0u) << stderr_text(*second);
   EXPECT_FALSE(test::update_pending(engine_dir));
-  const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
-  EXPECT_NE(health.find(R"("version":"1.0.1")"), std::string::npos) << health;
+  EXPECT_EQ(test::served_version(), "1.0.1");
   const auto left = test::snapshot(engine_dir);
   EXPECT_TRUE(std::ranges::none_of(left, [](const auto& entry) { return entry.first.starts_with(".staged") ||
                                                                          entry.first.starts_with(".previous"); }))

@@ -17,6 +17,11 @@ inline const std::string STARTED_LINE = "[svc] start: 已拉起引擎";
 inline const std::string STOP_KILL_LINE = "[svc] stop: kill";
 inline const std::string COMMIT_LINE = "[update] apply-update --commit 成功";
 
+// The pid that a spawn line (one starting with SPAWN_LINE) names.
+inline std::uint32_t spawned_pid(const std::string& line) {
+  return static_cast<std::uint32_t>(std::stoul(line.substr(SPAWN_LINE.size())));
+}
+
 // The monitor's line for an Engine's end with `code`.
 inline std::string exit_line(int code) { return EXIT_LINE + std::to_string(code); }
 

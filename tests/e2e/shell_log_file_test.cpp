@@ -3,7 +3,6 @@
 // go nowhere; a full log moved aside at start-up; and no log at all costing
 // one line.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <regex>
@@ -95,9 +94,7 @@ TEST_F(ShellLogFile, EveryLineOnStandardErrorIsInTheLogAfterATimestampTheQuitLin
   ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_RESTART), "");
   ASSERT_TRUE(wait_until([&] { return lines_starting(test::SPAWN_LINE) == 2; }, 20s)) << stderr_text(*shell);
   ASSERT_TRUE(wait_until([] { return engine_healthy(); }, 20s));
-  ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_QUIT), "");
-  const auto status = shell->wait_for_exit();
-  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << stderr_text(*shell);
+  ASSERT_NO_FATAL_FAILURE(quit_from_tray());
 
   const auto on_stderr = tagged(shell->stderr_lines());
   ASSERT_EQ(std::ranges::count(on_stderr, test::QUIT_LINE), 1) << stderr_text(*shell);

@@ -2,7 +2,6 @@
 // running, the next Shell reuses it, and the restart and the update that the
 // Engine's page asks for are carried out by that Shell, and by the one after.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include "e2e/shell_desktop.h"
 #include "e2e/shell_lines.h"
@@ -26,9 +25,7 @@ class ShellReuse : public test::ShellTest {
  protected:
   // Quits from the tray, which leaves the Engine serving.
   void quit_shell() {
-    ASSERT_EQ(test::choose_menu_entry(*shell, test::MENU_QUIT), "");
-    const auto status = shell->wait_for_exit();
-    ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << stderr_text(*shell);
+    ASSERT_NO_FATAL_FAILURE(quit_from_tray());
     ASSERT_TRUE(engine_healthy());
   }
 
@@ -65,8 +62,7 @@ TEST_F(ShellReuse, LaterShellsCarryOutTheRestartAndTheUpdateThatTheEngineAsksFor
   EXPECT_EQ(test::count_prefix(lines, test::exit_line(95)), 1u) << stderr_text(*shell);
   EXPECT_EQ(test::count_prefix(lines, "[update] exit95 → 开始换装"), 1u) << stderr_text(*shell);
   EXPECT_EQ(test::count_prefix(lines, "[update] 新版健康 → 提交"), 1u) << stderr_text(*shell);
-  const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
-  EXPECT_NE(health.find(R"("version":"1.0.1")"), std::string::npos) << health;
+  EXPECT_EQ(test::served_version(), "1.0.1");
   ASSERT_NO_FATAL_FAILURE(quit_shell());
 
   ASSERT_NO_FATAL_FAILURE(start_reusing_shell());

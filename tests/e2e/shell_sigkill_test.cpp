@@ -61,16 +61,6 @@ class SeededMoments {
   std::mt19937 random_;
 };
 
-// The version the Engine on the port reports in its health reply.
-std::string served_version() {
-  const std::string health = test::http_exchange(ENGINE_PORT, test::http_request("GET", "/health"));
-  const std::string key = R"("version":")";
-  const auto at = health.find(key);
-  if (at == std::string::npos) return "";
-  const auto begin = at + key.size();
-  return health.substr(begin, health.find('"', begin) - begin);
-}
-
 // Each round has an Engine directory and Shells of its own, and removes them itself.
 class ShellKilled : public test::ShellTest {
  protected:
@@ -121,7 +111,7 @@ class ShellKilled : public test::ShellTest {
     const auto one_serves = [&] { return engines().size() == 1 && test::serving_from(engine_dir); };
     EXPECT_TRUE(wait_until(one_serves, 20s)) << engines().size() << " Engines running;" << stderr_text(*second);
     if (test::count_prefix(second->stderr_lines(), test::REUSE_LINE) == 0) {
-      EXPECT_EQ(served_version(), version == next_version ? "1.0.1" : "1.0.0") << stderr_text(*second);
+      EXPECT_EQ(test::served_version(), version == next_version ? "1.0.1" : "1.0.0") << stderr_text(*second);
     }
   }
 

@@ -1,5 +1,7 @@
 #include "e2e/shell_test.h"
 
+#include <sys/wait.h>
+
 #include <algorithm>
 
 #include "e2e/shell_desktop.h"
@@ -80,6 +82,12 @@ bool ShellTest::tooltip_becomes(const std::string& text, std::chrono::millisecon
 void ShellTest::choose_and_wait(const std::string& entry, const std::string& line) {
   ASSERT_EQ(choose_menu_entry(*shell, entry), "");
   ASSERT_TRUE(shell->wait_for_line(line, 20s)) << stderr_text(*shell);
+}
+
+void ShellTest::quit_from_tray() {
+  ASSERT_EQ(choose_menu_entry(*shell, MENU_QUIT), "");
+  const auto status = shell->wait_for_exit();
+  ASSERT_TRUE(status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << stderr_text(*shell);
 }
 
 void end_processes_in(const fs::path& engine_dir) {

@@ -57,6 +57,8 @@ class ShellTest : public testing::Test {
   bool tooltip_becomes(const std::string& text, std::chrono::milliseconds deadline = std::chrono::seconds(20)) const;
   // Chooses the tray menu's `entry` and waits for the line that starts with `line`.
   void choose_and_wait(const std::string& entry, const std::string& line);
+  // Quits from the tray and waits for the Shell to end with code 0.
+  void quit_from_tray();
 
   TempDir working_dir;
   std::unique_ptr<ShellProcess> shell;
