@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
-#include <sstream>
 
 #include "e2e/shell_desktop.h"
 #include "e2e/shell_lines.h"
@@ -16,6 +14,7 @@
 #include "platform/posix/keeper/end_record.h"
 #include "support/engine_dir_state.h"
 #include "support/fixture_engine.h"
+#include "support/log_lines.h"
 #include "support/posix/process_state.h"
 #include "support/shell_process.h"
 #include "support/sni_watcher.h"
@@ -33,23 +32,8 @@ using test::wait_until;
 
 constexpr std::uintmax_t CAP = 1024 * 1024;
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::istringstream stream(text);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(stream, line);) lines.push_back(line);
-  return lines;
-}
-
 std::vector<std::string> log_lines(const test::ShellProcess& shell) {
-  return lines_of(test::read_file(shell.log_path()));
-}
-
-// The line without its timestamp ("2027-01-02 22:14:05.123 "); nothing when it has none.
-std::optional<std::string> after_timestamp(const std::string& line) {
-  static const std::regex stamped(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} (.*)$)");
-  std::smatch match;
-  if (!std::regex_match(line, match, stamped)) return std::nullopt;
-  return match[1].str();
+  return test::text_lines(test::read_file(shell.log_path()));
 }
 
 // The Shell's own lines: its tags, as the log should hold them after their timestamps.
@@ -64,7 +48,7 @@ std::vector<std::string> tagged(const std::vector<std::string>& lines) {
 std::vector<std::string> stamped_texts(const std::vector<std::string>& lines) {
   std::vector<std::string> texts;
   for (const auto& line : lines)
-    if (auto text = after_timestamp(line)) texts.push_back(*text);
+    if (auto text = test::after_timestamp(line)) texts.push_back(*text);
   return texts;
 }
 

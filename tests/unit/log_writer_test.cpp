@@ -7,12 +7,11 @@
 #include <future>
 #include <memory>
 #include <mutex>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/capture_log.h"
+#include "support/log_lines.h"
 #include "support/wait.h"
 
 namespace orvane {
@@ -65,12 +64,9 @@ class HeldFile {
 
 // The text's lines without their timestamps; a line without one stays as it is, marked.
 std::vector<std::string> unstamped(const std::string& text) {
-  static const std::regex stamped(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} (.*)$)");
   std::vector<std::string> lines;
-  std::istringstream stream(text);
-  std::smatch match;
-  for (std::string line; std::getline(stream, line);)
-    lines.push_back(std::regex_match(line, match, stamped) ? match[1].str() : "(no timestamp) " + line);
+  for (const auto& line : test::text_lines(text))
+    lines.push_back(test::after_timestamp(line).value_or("(no timestamp) " + line));
   return lines;
 }
 

@@ -7,10 +7,9 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <regex>
-#include <sstream>
 
 #include "platform/environment.h"
+#include "support/log_lines.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -49,16 +48,6 @@ TEST(Win32LogFile, TheLogLivesInLocalApplicationData) {
   }
 }
 
-std::vector<std::string> lines_of(const std::string& text) {
-  std::istringstream stream(text);
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(stream, line);) {
-    if (line.ends_with('\r')) line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 TEST(Win32LogFile, WithoutStandardStreamsTheLogBecomesThemForWhatTheProgramStarts) {
   const test::TempDir local;
   const test::ScopedEnv variable("LOCALAPPDATA", path_text(local.path()));
@@ -66,14 +55,15 @@ TEST(Win32LogFile, WithoutStandardStreamsTheLogBecomesThemForWhatTheProgramStart
   ASSERT_TRUE(helper) << helper.error().describe();
   ASSERT_EQ(test::exit_code_within(*helper, 60s), 0ul);
 
-  const auto lines = lines_of(test::read_file(local.path() / "Orvane" / "logs" / "orvane.log"));
+  const auto lines = test::text_lines(test::read_file(local.path() / "Orvane" / "logs" / "orvane.log"));
   const auto has = [&](const std::string& line) { return std::ranges::count(lines, line); };
   // The child wrote to its standard output and error, both of them the log.
   EXPECT_EQ(has("the child's output"), 1);
   EXPECT_EQ(has("this goes to standard error"), 1);
   // The helper's own line once, timestamped: its standard error is the log itself.
-  const std::regex own(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} \[shell\] the helper's own line)");
-  EXPECT_EQ(std::ranges::count_if(lines, [&](const auto& line) { return std::regex_match(line, own); }), 1);
+  EXPECT_EQ(std::ranges::count_if(
+                lines, [](const auto& line) { return test::after_timestamp(line) == "[shell] the helper's own line"; }),
+            1);
   EXPECT_EQ(std::ranges::count_if(lines, [](const auto& line) { return line.find("own line") != std::string::npos; }),
             1);
 }

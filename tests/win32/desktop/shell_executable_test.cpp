@@ -4,15 +4,15 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
 #include <memory>
-#include <regex>
-#include <sstream>
 #include <string>
 
 #include "desktop/win32/runtime/environment_loader.h"
 #include "desktop/win32/runtime/runtime_folder.h"
 #include "desktop/win32/startup_failure.h"
 #include "platform/environment.h"
+#include "support/log_lines.h"
 #include "support/scoped_env.h"
 #include "support/temp_dir.h"
 #include "support/wait.h"
@@ -59,15 +59,11 @@ class ShellExecutable : public testing::Test {
 
   // The log holds a line that starts with `start` after its timestamp, and only one.
   bool logged_once(const std::string& start) const {
-    static const std::regex timestamp(R"(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\.\d{3} )");
-    constexpr std::size_t STAMP_SIZE = 24;
-    std::istringstream text(log_text());
-    int found = 0;
-    for (std::string line; std::getline(text, line);)
-      if (line.size() > STAMP_SIZE && std::regex_match(line.substr(0, STAMP_SIZE), timestamp) &&
-          line.compare(STAMP_SIZE, start.size(), start) == 0)
-        ++found;
-    return found == 1;
+    const auto lines = test::text_lines(log_text());
+    return std::ranges::count_if(lines, [&](const std::string& line) {
+             const auto text = test::after_timestamp(line);
+             return text && text->starts_with(start);
+           }) == 1;
   }
 
   void expect_fatal_advice(const test::CapturedRun& run, const std::string& cause) const {
