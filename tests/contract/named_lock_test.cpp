@@ -34,14 +34,18 @@ bool taken_elsewhere(const std::string& name) {
   return taken;
 }
 
+// The lock `name`, taken now; nothing, and a failure of the test, when it cannot be.
+std::optional<NamedLock> held_lock(const std::string& name) {
+  auto lock = try_named_lock(name);
+  if (lock.ok()) return std::move(*lock);
+  ADD_FAILURE() << lock.error().describe();
+  return std::nullopt;
+}
+
 TEST(PlatformNamedLock, OneHolderAtATime) {
   const std::string name = lock_name("one");
-  std::optional<NamedLock> held;
-  {
-    auto first = try_named_lock(name);
-    ASSERT_TRUE(first.ok()) << first.error().describe();
-    held.emplace(std::move(*first));
-  }
+  std::optional<NamedLock> held = held_lock(name);
+  ASSERT_TRUE(held);
   EXPECT_TRUE(taken_elsewhere(name));
   held.reset();
   EXPECT_FALSE(taken_elsewhere(name));
@@ -49,9 +53,8 @@ TEST(PlatformNamedLock, OneHolderAtATime) {
 
 TEST(PlatformNamedLock, AWaiterGetsTheLockOnceTheHolderLetsGo) {
   const std::string name = lock_name("wait");
-  auto first = try_named_lock(name);
-  ASSERT_TRUE(first.ok()) << first.error().describe();
-  std::optional<NamedLock> held(std::move(*first));
+  std::optional<NamedLock> held = held_lock(name);
+  ASSERT_TRUE(held);
   std::atomic<bool> let_go{false};
   std::atomic<bool> got{false};
   std::atomic<bool> got_before_let_go{false};
@@ -70,12 +73,8 @@ TEST(PlatformNamedLock, AWaiterGetsTheLockOnceTheHolderLetsGo) {
 
 TEST(PlatformNamedLock, AProcessStartedWhileHoldingItDoesNotKeepIt) {
   const std::string name = lock_name("child");
-  std::optional<NamedLock> held;
-  {
-    auto first = try_named_lock(name);
-    ASSERT_TRUE(first.ok()) << first.error().describe();
-    held.emplace(std::move(*first));
-  }
+  std::optional<NamedLock> held = held_lock(name);
+  ASSERT_TRUE(held);
   const test::TempDir temp;
   const auto end = temp.path() / "end";
   const LaunchSpec staying{test::test_program(), {"exit-on", path_text(end), "0"}, {}};

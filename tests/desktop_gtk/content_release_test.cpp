@@ -24,7 +24,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::wait_until;
 
-constexpr const char* ENGINE_PAGE = "http://127.0.0.1:9876/";
+using test::ENGINE_PAGE;
+using test::LOADED_ENGINE_PAGE;
 constexpr const char* RELEASE_AFTER_S = "2";
 constexpr auto PAST_THE_RELEASE = 4s;
 
@@ -53,7 +54,7 @@ class ContentRelease : public testing::Test {
  protected:
   // The window on screen with the Engine's page loaded and a tray that lets it hide.
   bool shown_with_tray() {
-    return host.wait_for_line(std::string("loaded ") + ENGINE_PAGE) &&
+    return host.wait_for_line(LOADED_ENGINE_PAGE) &&
            wait_until([&] { return (window = x.find_window(host.pid())) && x.viewable(*window); }) &&
            watcher.start(true) &&
            wait_until([&] { return host.request("presence", "presence ") == "presence shown"; }, 15s);
@@ -89,7 +90,7 @@ TEST_F(ContentRelease, ALongHideEndsTheWebProcessesAndShowLoadsTheSamePageWithIt
   ASSERT_TRUE(host.wait_for_line("done reload"));
 
   ASSERT_TRUE(show());
-  ASSERT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE, 2)) << "the page did not load again";
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE, 2)) << "the page did not load again";
   EXPECT_EQ(engine.requests_for("/"), 2u);
   EXPECT_EQ(web_processes(host.pid()).size(), 1u);
   EXPECT_EQ(host.eval("return localStorage.getItem('kept');"), "\"across the release\"");
@@ -102,7 +103,7 @@ TEST_F(ContentRelease, ALongHideEndsTheWebProcessesAndShowLoadsTheSamePageWithIt
   ASSERT_EQ(decided.size(), 1u);
   EXPECT_TRUE(decided.front().starts_with("bridge http://127.0.0.1:9876/ main {")) << decided.front();
   host.send("reload");
-  EXPECT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE, 3));
+  EXPECT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE, 3));
   EXPECT_EQ(engine.requests_for("/"), 3u);
 }
 
@@ -130,7 +131,7 @@ TEST(ContentReleaseOfAFailurePage, ShowLoadsTheEnginesAddressNotTheShellsPage) {
   test::SniWatcher watcher;
   test::DesktopHost host(ENGINE_PAGE);
   std::optional<unsigned long> window;
-  ASSERT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE));
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE));
   ASSERT_TRUE(wait_until([&] { return (window = x.find_window(host.pid())) && x.viewable(*window); }));
   ASSERT_TRUE(watcher.start(true));
   ASSERT_TRUE(wait_until([&] { return host.request("presence", "presence ") == "presence shown"; }, 15s));

@@ -19,7 +19,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* ENGINE_PAGE = "http://127.0.0.1:9876/";
+using test::ENGINE_PAGE;
+using test::LOADED_ENGINE_PAGE;
 constexpr const char* USERS_NOTES = "the user's own notes\n";
 constexpr const char* ENGINE_NOTES = "notes from the Engine\n";
 
@@ -73,7 +74,7 @@ class DownloadScene {
 
 TEST(Downloads, NothingIsWrittenBeforeTheDialogIsAnsweredNorAfterItIsCancelled) {
   DownloadScene scene;
-  ASSERT_TRUE(scene.host().wait_for_line(std::string("loaded ") + ENGINE_PAGE));
+  ASSERT_TRUE(scene.host().wait_for_line(LOADED_ENGINE_PAGE));
   EXPECT_EQ(scene.download("/notes"), "save_dialog " + scene.downloads().string() + " notes.txt");
   EXPECT_EQ(scene.files(), USERS_FILES) << "written while the dialog was open";
   EXPECT_EQ(scene.answer("cancel"), "download_end http://127.0.0.1:9876/notes -");
@@ -83,7 +84,7 @@ TEST(Downloads, NothingIsWrittenBeforeTheDialogIsAnsweredNorAfterItIsCancelled) 
 
 TEST(Downloads, TheFileGoesWhereTheUserChoseUnderASafeName) {
   DownloadScene scene;
-  ASSERT_TRUE(scene.host().wait_for_line(std::string("loaded ") + ENGINE_PAGE));
+  ASSERT_TRUE(scene.host().wait_for_line(LOADED_ENGINE_PAGE));
   // A hidden name is offered without its dot.
   EXPECT_EQ(scene.download("/profile"), "save_dialog " + scene.downloads().string() + " profile");
   const std::string chosen = (scene.downloads() / "chosen.txt").string();
@@ -99,7 +100,7 @@ TEST(Downloads, TheFileGoesWhereTheUserChoseUnderASafeName) {
 
 TEST(Downloads, AnotherOriginsDownloadIsRefusedWithoutADialog) {
   DownloadScene scene;
-  ASSERT_TRUE(scene.host().wait_for_line(std::string("loaded ") + ENGINE_PAGE));
+  ASSERT_TRUE(scene.host().wait_for_line(LOADED_ENGINE_PAGE));
   ASSERT_EQ(scene.host().eval("location.assign('/frame'); return true;"), "true");
   EXPECT_EQ(scene.host().wait_for_line("download_end "), "download_end " + scene.foreign_file() + " -");
   EXPECT_TRUE(scene.host().lines_with("save_dialog ").empty());

@@ -8,7 +8,8 @@
 namespace orvane {
 namespace {
 
-constexpr const char* ENGINE_PAGE = "http://127.0.0.1:9876/";
+using test::ENGINE_PAGE;
+using test::LOADED_ENGINE_PAGE;
 constexpr const char* LOCAL_PAGE = "orvane://localhost/index.html";
 
 // Defines clickOn(c) in the page: builds the link `c` describes, clicks the
@@ -87,7 +88,7 @@ std::string requested_url(const std::string& line) {
 TEST(LinkRule, TakesOverExactlyTheNewWindowClicksOnWebAddresses) {
   test::StartedEngine engine;
   test::DesktopHost host(ENGINE_PAGE);
-  ASSERT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE));
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE));
   ASSERT_EQ(host.eval(CLICK_HARNESS), "true");
 
   std::vector<std::string> expected;

@@ -17,7 +17,8 @@
 namespace orvane {
 namespace {
 
-constexpr const char* ENGINE_PAGE = "http://127.0.0.1:9876/";
+using test::ENGINE_PAGE;
+using test::LOADED_ENGINE_PAGE;
 
 // A server on another loopback address, as a site elsewhere would be: it should hear nothing from the window.
 class ForeignSite {
@@ -54,7 +55,7 @@ TEST(WindowNavigation, NoScriptRedirectOrPageLoadReachesAForeignAddressOrOpensIt
   const ForeignSite foreign;
   const test::WebSite engine(engine_pages(foreign), "127.0.0.1", 9876);
   test::DesktopHost host(ENGINE_PAGE);
-  ASSERT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE));
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE));
   ASSERT_EQ(host.eval("window.stayed = 'the same page'; return true;"), "true");
   const std::string engine_at = "http://127.0.0.1:9876";
   const Departure departures[] = {
@@ -91,7 +92,7 @@ TEST(WindowNavigation, AUsersClickOnAForeignLinkOpensItWithTheSystemHandler) {
   const ForeignSite foreign;
   const test::WebSite engine(engine_pages(foreign), "127.0.0.1", 9876);
   test::DesktopHost host(ENGINE_PAGE);
-  ASSERT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE));
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE));
   const test::XServer screen;
   const auto window = screen.find_window(host.pid());
   ASSERT_TRUE(window);
@@ -107,7 +108,7 @@ TEST(WindowNavigation, TheEnginesOwnPagesAndFramesOfOtherOriginsStillLoad) {
   test::StartedEngine engine;
   const ForeignSite foreign;
   test::DesktopHost host(ENGINE_PAGE);
-  ASSERT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE));
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE));
   EXPECT_EQ(host.eval("const said = new Promise((resolve) => addEventListener('message', (event) => "
                       "resolve(event.data), {once: true}));"
                       "const frame = document.body.appendChild(document.createElement('iframe'));"
@@ -129,7 +130,7 @@ TEST(WindowNavigation, WithoutItsFilterTheWindowLetsNoForeignRequestOut) {
   const test::WebSite engine(engine_pages(foreign), "127.0.0.1", 9876);
   const test::ScopedEnv no_temporary_folder("TMPDIR", "/nonexistent/orvane-tmp");
   test::DesktopHost host(ENGINE_PAGE);
-  ASSERT_TRUE(host.wait_for_line(std::string("loaded ") + ENGINE_PAGE));
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE));
   ASSERT_EQ(host.eval("location.assign('/redirect'); return true;"), "true");
   ASSERT_TRUE(host.wait_for_line("loaded ", 2));
   // Navigations are decided in order: once a frame of the Engine's has loaded, the foreign one was decided too.

@@ -16,8 +16,8 @@
 namespace orvane {
 namespace {
 
-constexpr const char* ENGINE_PAGE = "http://127.0.0.1:9876/";
-const std::string LOADED = std::string("loaded ") + ENGINE_PAGE;
+using test::ENGINE_PAGE;
+using test::LOADED_ENGINE_PAGE;
 
 // Which page shows: the Shell's page's name, or the start of the Engine's text.
 std::optional<std::string> page_shown(test::DesktopHost& host) {
@@ -48,7 +48,7 @@ std::optional<std::string> bridge_answer(test::DesktopHost& host) {
 
 TEST(GtkServicePages, AFailedLoadShowsStartingThenTheEngineStartedByHandOnceRetried) {
   test::DesktopHost host(ENGINE_PAGE);
-  ASSERT_TRUE(host.wait_for_line(LOADED));
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE));
   ASSERT_TRUE(comes_to(host, "\"starting\""));
   EXPECT_TRUE(contains(text_shown(host), STARTING_HEADING)) << text_shown(host).value_or("no answer");
   EXPECT_EQ(host.eval("return location.href;"), std::string("\"") + ENGINE_PAGE + "\"")
@@ -64,7 +64,7 @@ TEST(GtkServicePages, AFailedLoadShowsStartingThenTheEngineStartedByHandOnceRetr
 
 TEST(GtkServicePages, AfterTheStartUpWaitTheFailurePageSaysNotRunningAndTheReloadBringsTheEngine) {
   test::DesktopHost host(ENGINE_PAGE);
-  ASSERT_TRUE(host.wait_for_line(LOADED));
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE));
   ASSERT_TRUE(comes_to(host, "\"starting\""));
 
   ASSERT_TRUE(host.request("startup_over", "done startup_over"));
@@ -87,7 +87,7 @@ TEST(GtkServicePages, AnEnginesPageThatStoppedAnsweringGivesWayToNotRunningAndCo
   std::optional<test::StartedEngine> engine;
   engine.emplace();
   test::DesktopHost host(ENGINE_PAGE);
-  ASSERT_TRUE(host.wait_for_line(LOADED));
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE));
   ASSERT_TRUE(comes_to(host, "\"fixture engine\""));
   ASSERT_TRUE(host.eval("history.replaceState(null, '', '/#settings'); return 1;"));
   ASSERT_TRUE(host.request("startup_over", "done startup_over"));
@@ -109,13 +109,13 @@ TEST(GtkServicePages, AnEnginesPageThatStoppedAnsweringGivesWayToNotRunningAndCo
 TEST(GtkServicePages, ARetryWhileTheEnginesPageShowsLoadsNothing) {
   const test::StartedEngine engine;
   test::DesktopHost host(ENGINE_PAGE);
-  ASSERT_TRUE(host.wait_for_line(LOADED));
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE));
   ASSERT_EQ(host.eval("window.marker = 'still here'; return 1;"), "1");
   ASSERT_TRUE(host.request("retry", "done retry"));
   // The retry's load, had there been one, would have replaced the page with its marker.
   EXPECT_EQ(host.eval("return window.marker;"), "\"still here\"");
   host.send("reload");
-  ASSERT_TRUE(host.wait_for_line(LOADED, 2));
+  ASSERT_TRUE(host.wait_for_line(LOADED_ENGINE_PAGE, 2));
   EXPECT_EQ(engine.requests_for("/"), 2u);
   EXPECT_EQ(host.lines_with("loaded ").size(), 2u);
 }

@@ -13,6 +13,11 @@
 
 namespace orvane::test {
 
+// Where the desktop tests' window shows the Engine's page, as a Shell's does,
+// and the line the host writes once that page has loaded.
+inline constexpr const char* ENGINE_PAGE = "http://127.0.0.1:9876/";
+inline const std::string LOADED_ENGINE_PAGE = std::string("loaded ") + ENGINE_PAGE;
+
 class DesktopHost {
  public:
   // Starts the host with its window showing `url`.
