@@ -319,8 +319,7 @@ struct ForeignHolder {
   bool moves_out_of_sight = false;  // into a working directory that cannot be read, once it listens
 };
 
-// The runtime copied into another directory under its own name (test::copy_of_runtime).
-constexpr const char* COPIED_RUNTIME = "copied runtime";
+using test::COPIED_RUNTIME;
 constexpr const char* PORT_ARGUMENT = "{port}";
 
 class ForeignPortHolder : public ServiceCommands, public testing::WithParamInterface<ForeignHolder> {
@@ -355,8 +354,7 @@ class ForeignPortHolder : public ServiceCommands, public testing::WithParamInter
   }
 
   std::filesystem::path program() {
-    if (GetParam().program != std::string(COPIED_RUNTIME)) return GetParam().program;
-    return test::copy_of_runtime(elsewhere->dir().parent_path() / "runtime copy");
+    return test::look_alike_program(GetParam().program, elsewhere->dir().parent_path() / "runtime copy");
   }
 
   // The line names the holder by pid and program.

@@ -51,8 +51,7 @@ struct Stranger {
   bool moves_out_of_sight = false;  // into a working directory that cannot be read, once it listens
 };
 
-// The runtime copied into another directory under its own name (test::copy_of_runtime).
-constexpr const char* COPIED_RUNTIME = "copied runtime";
+using test::COPIED_RUNTIME;
 
 class StrangerOnThePort : public ShellSupervision, public testing::WithParamInterface<Stranger> {
  protected:
@@ -70,10 +69,7 @@ class StrangerOnThePort : public ShellSupervision, public testing::WithParamInte
     return stranger->pid();
   }
 
-  fs::path program() const {
-    if (GetParam().program != std::string(COPIED_RUNTIME)) return GetParam().program;
-    return test::copy_of_runtime(working_dir.path() / "runtime copy");
-  }
+  fs::path program() const { return test::look_alike_program(GetParam().program, working_dir.path() / "runtime copy"); }
 
   // Our Engine directory: launch 0 is a stranger that runs there, a launch of ours would be the next.
   test::FixtureEngine& home = fixture_engine(R"([{"reply":"silent"},{"reply":"healthy"}])");
