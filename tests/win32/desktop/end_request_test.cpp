@@ -9,27 +9,17 @@
 #include <memory>
 #include <string>
 
-#include "desktop/win32/loop_thread.h"
-#include "desktop/win32/win32_app.h"
 #include "engine/engine_state.h"
 #include "platform/process.h"
 #include "shell/quit.h"
 #include "support/capture_log.h"
 #include "support/win32/helper_program.h"
-#include "win32/desktop/stand_in_runtime.h"
+#include "win32/desktop/app_scene.h"
 
 namespace orvane::desktop::win32 {
 namespace {
 
 constexpr const char* QUIT_LINE = "[shell] quit -> 关闭界面，引擎后台常驻(不 kill)";
-
-AppConfig shell_like_config() {
-  AppConfig config;
-  config.identity = {.product_name = "Orvane", .version = "1.0.8", .identifier = "com.orvane.shell"};
-  config.windows = {{.label = "main", .title = "Orvane 星禾引擎", .url = "http://127.0.0.1:9876/"}};
-  config.window_icon = {.size = 16, .rgba = std::vector<std::uint8_t>(16 * 16 * 4, 0xFF)};
-  return config;
-}
 
 // How a request reaches the Shell's window; false when the window was not found.
 using Delivery = bool (*)(HWND window);
@@ -57,24 +47,18 @@ struct EndCase {
   bool quits;
 };
 
-class EndRequest : public testing::TestWithParam<EndCase> {
+class EndRequest : public testing::TestWithParam<EndCase>, protected test::AppScene {
  protected:
-  EndRequest() { EXPECT_TRUE(bind_loop_thread().ok()); }
   ~EndRequest() override {
-    if (app) app->tear_down();
-    app.reset();
-    end_loop_thread();
     if (engine) platform::kill_process_tree(engine->pid());
   }
-
-  EnvironmentStarter answering_runtime() { return test::answering_from_loop(environment, controller); }
 
   // The Shell's part of start-up that quitting relies on: the shared state, and an Engine running.
   Status start_shell() {
     auto started = platform::spawn_process({test::helper_path(), {"silent"}, {}});
     if (!started.ok()) return Status::failure("cannot start the Engine stand-in");
     engine.emplace(std::move(*started));
-    app = std::make_shared<Win32App>(shell_like_config(), BackendOptions{.start_environment = answering_runtime()});
+    app = std::make_shared<Win32App>(test::main_window_config(), BackendOptions{.start_environment = answering_runtime()});
     return app->start({.setup =
                            [this](const AppHandle& handle) {
                              handle->state().manage(state);
@@ -83,12 +67,8 @@ class EndRequest : public testing::TestWithParam<EndCase> {
                        .on_end_request = quit_shell});
   }
 
-  test::StandInWebView web_view;
-  test::StandInController controller{&web_view};
-  test::StandInEnvironment environment;
   std::shared_ptr<EngineState> state = std::make_shared<EngineState>();
   std::optional<platform::ChildProcess> engine;
-  std::shared_ptr<Win32App> app;
 };
 
 TEST_P(EndRequest, IsTheTraysQuitLeavingTheEngineRunning) {

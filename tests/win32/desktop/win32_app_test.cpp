@@ -15,6 +15,7 @@
 #include "desktop/win32/runtime/environment_loader.h"
 #include "support/wait.h"
 #include "support/win32/message_pump.h"
+#include "win32/desktop/app_scene.h"
 #include "win32/desktop/stand_in_runtime.h"
 
 namespace orvane::desktop::win32 {
@@ -24,20 +25,7 @@ using namespace std::chrono_literals;
 using webview2::ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 using EnvironmentHandler = ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler;
 
-AppConfig main_window_config() {
-  AppConfig config;
-  config.identity = {.product_name = "Orvane", .version = "1.0.8", .identifier = "com.orvane.shell"};
-  config.windows = {{.label = "main",
-                     .title = "Orvane 星禾引擎",
-                     .url = "http://127.0.0.1:9876/",
-                     .width = 1400,
-                     .height = 900,
-                     .min_width = 1024,
-                     .min_height = 700,
-                     .centered = true}};
-  config.window_icon = {.size = 16, .rgba = std::vector<std::uint8_t>(16 * 16 * 4, 0xFF)};
-  return config;
-}
+using test::main_window_config;
 
 TrayConfig tray_config(std::vector<TrayEvent>& events) {
   return {.id = "orvane-main-tray",
@@ -47,16 +35,8 @@ TrayConfig tray_config(std::vector<TrayEvent>& events) {
           .on_tray_event = [&events](const std::shared_ptr<App>&, const TrayEvent& event) { events.push_back(event); }};
 }
 
-class Win32Application : public testing::Test {
+class Win32Application : public testing::Test, protected test::AppScene {
  protected:
-  Win32Application() { EXPECT_TRUE(bind_loop_thread().ok()); }
-  ~Win32Application() override {
-    if (app) app->tear_down();
-    app.reset();
-    end_loop_thread();
-  }
-
-  EnvironmentStarter answering_runtime() { return test::answering_from_loop(environment, controller); }
   Status start(EnvironmentStarter runtime, AppHooks hooks, std::chrono::milliseconds patience = 10s) {
     app = std::make_shared<Win32App>(config,
                                      BackendOptions{.start_environment = std::move(runtime),
@@ -76,12 +56,8 @@ class Win32Application : public testing::Test {
   }
 
   AppConfig config = main_window_config();
-  test::StandInWebView web_view;
-  test::StandInController controller{&web_view};
-  test::StandInEnvironment environment;
   std::vector<std::pair<DWORD, NOTIFYICONDATAW>> notifications;
   bool notification_area_accepts = true;
-  std::shared_ptr<Win32App> app;
   // What reached the system's handler, from the bridge worker's thread.
   std::mutex opened_mutex;
   std::vector<std::string> opened;
