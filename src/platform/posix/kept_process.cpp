@@ -10,7 +10,6 @@
 #include "platform/posix/keeper/end_record.h"
 #include "platform/posix/process_watch.h"
 #include "platform/posix/runtime_directory.h"
-#include "platform/posix/program_search.h"
 #include "platform/posix/reaper.h"
 #include "platform/posix/spawn.h"
 #include "platform/posix/system_error.h"
@@ -105,13 +104,9 @@ Result<pid_t> spawn_keeper(const posix::SpawnRequest& process, const std::string
 }  // namespace
 
 Result<WatchedProcess> spawn_kept_process(const LaunchSpec& launch) {
-  auto executable = posix::find_program(launch.program);
-  if (!executable) return executable.error();
-  posix::SpawnRequest process;
-  process.executable = std::move(*executable);
-  process.program = launch.program.native();
-  process.arguments = launch.arguments;
-  process.working_directory = launch.working_directory;
+  const auto request = posix::launch_request(launch);
+  if (!request) return request.error();
+  const posix::SpawnRequest& process = *request;
   if (auto error = posix::check_request(process)) return *error;
   auto pipe = open_report_pipe();
   if (!pipe) return pipe.error();

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 
-#include "platform/posix/program_search.h"
 #include "platform/posix/reaper.h"
 #include "platform/posix/spawn.h"
 #include "platform/posix/system_error.h"
@@ -73,15 +72,9 @@ Result<int> ChildProcess::wait() {
 }
 
 Result<ChildProcess> spawn_process(const LaunchSpec& launch) {
-  auto executable = posix::find_program(launch.program);
-  if (!executable) return executable.error();
-  posix::SpawnRequest request;
-  request.executable = std::move(*executable);
-  request.program = launch.program.native();
-  request.arguments = launch.arguments;
-  request.working_directory = launch.working_directory;
-  request.new_session = true;
-  auto pid = posix::spawn(request);
+  const auto request = posix::launch_request(launch);
+  if (!request) return request.error();
+  auto pid = posix::spawn(*request);
   if (!pid) return pid.error();
   auto native = std::make_unique<ChildProcess::Native>();
   native->pid = *pid;

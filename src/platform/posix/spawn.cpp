@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/posix/own_environment.h"
+#include "platform/posix/program_search.h"
 #include "platform/posix/system_error.h"
 
 namespace orvane::platform::posix {
@@ -119,6 +120,18 @@ Result<Pipe> open_pipe(const std::string& program) {
     return system_error("create a pipe for " + program, code);
   }
   return Pipe{UniqueFd(ends[0]), UniqueFd(ends[1])};
+}
+
+Result<SpawnRequest> launch_request(const LaunchSpec& launch) {
+  auto executable = find_program(launch.program);
+  if (!executable) return executable.error();
+  SpawnRequest request;
+  request.executable = std::move(*executable);
+  request.program = launch.program.native();
+  request.arguments = launch.arguments;
+  request.working_directory = launch.working_directory;
+  request.new_session = true;
+  return request;
 }
 
 std::optional<SystemError> check_request(const SpawnRequest& request) {

@@ -11,6 +11,7 @@
 
 #include "platform/error.h"
 #include "platform/posix/unique_fd.h"
+#include "platform/process.h"
 
 namespace orvane::platform::posix {
 
@@ -33,6 +34,11 @@ struct Pipe {
 // Both ends close-on-exec, so that no other child started meanwhile holds the
 // pipe open; why not (operation "create a pipe for {program}").
 Result<Pipe> open_pipe(const std::string& program);
+
+// The request that starts `launch` as spawn_process does: its program as the
+// search finds it, its arguments and working directory, in a session of its
+// own; why not when the program is not found. It refers to `launch`'s arguments.
+Result<SpawnRequest> launch_request(const LaunchSpec& launch);
 
 // Why `request` cannot be started, found before anything starts: a NUL
 // character in a text, a working directory that is missing or no directory.

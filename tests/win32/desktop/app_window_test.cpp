@@ -11,6 +11,7 @@
 #include "desktop/win32/loop_thread.h"
 #include "desktop/win32/window_geometry.h"
 #include "support/win32/message_pump.h"
+#include "win32/desktop/app_scene.h"
 
 namespace orvane::desktop::win32 {
 namespace {
@@ -54,14 +55,7 @@ class RecordingContent final : public WindowContent {
   ContentLog& log_;
 };
 
-const WindowConfig MAIN_CONFIG{.label = "main",
-                               .title = "Orvane 星禾引擎",
-                               .url = "http://127.0.0.1:9876/",
-                               .width = 1400,
-                               .height = 900,
-                               .min_width = 1024,
-                               .min_height = 700,
-                               .centered = true};
+const WindowConfig MAIN_CONFIG = test::main_window_config().windows.front();
 
 class Win32Window : public testing::Test {
  protected:
