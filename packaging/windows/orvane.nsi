@@ -23,18 +23,8 @@
 ; installation it upgrades, else 1, 0 and 1), /ALLOWDOWNGRADE to replace a
 ; newer installation (refused otherwise, with exit code 3), and /D=folder last.
 
-; 64-bit, like Orvane.exe and the Node runtime it installs.
-Target amd64-unicode
-ManifestDPIAware true
-RequestExecutionLevel user
-SetCompressor /SOLID lzma
+!include product.nsh
 
-!define PRODUCT "Orvane"
-!define PUBLISHER "orvane"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvane"
-!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
-!define START_MENU_LINK "$SMPROGRAMS\Orvane.lnk"
-!define DESKTOP_LINK "$DESKTOP\Orvane.lnk"
 ; The exit code of a refused downgrade.
 !define DOWNGRADE_REFUSED 3
 
@@ -42,16 +32,8 @@ Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Orvane"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
-BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
-
-VIProductVersion "${VERSION}.0"
-VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
-VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} Setup"
-VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
+!insertmacro ORVANE_VERSION_INFO "${PRODUCT} Setup"
 
 !include MUI2.nsh
 !include LogicLib.nsh
