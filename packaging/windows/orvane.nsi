@@ -144,47 +144,20 @@ Function RefuseDowngrade
   Pop $0
 FunctionEnd
 
-; Selects or clears the section on the stack after the value on the stack below it ("1" selects).
-Function SetOption
-  Exch $0
-  Exch
-  Exch $1
-  ${If} $1 == 1
-    !insertmacro SelectSection $0
-  ${Else}
-    !insertmacro UnselectSection $0
-  ${EndIf}
-  Pop $1
-  Pop $0
-FunctionEnd
-
-; The option of the section on the stack from the switch below it, if given ("0" or "1").
-Function OptionFromSwitch
-  Exch $0
-  Exch
-  Exch $1
-  Push $2
-  ${GetParameters} $2
-  ClearErrors
-  ${GetOptions} $2 "$1" $2
-  ${IfNot} ${Errors}
-    Push $2
-    Push $0
-    Call SetOption
-  ${EndIf}
-  ClearErrors
-  Pop $2
-  Pop $1
-  Pop $0
-FunctionEnd
-
+; Selects `section` when `switch` is given as 1, clears it when given with any
+; other value, and without the switch sets it to `default` (1 selects). The
+; parameters are in $4; $0 is overwritten.
 !macro ORVANE_OPTION section default switch
-  Push ${default}
-  Push ${section}
-  Call SetOption
-  Push "${switch}"
-  Push ${section}
-  Call OptionFromSwitch
+  ClearErrors
+  ${GetOptions} $4 "${switch}" $0
+  ${If} ${Errors}
+    StrCpy $0 ${default}
+  ${EndIf}
+  ${If} $0 == 1
+    !insertmacro SelectSection ${section}
+  ${Else}
+    !insertmacro UnselectSection ${section}
+  ${EndIf}
 !macroend
 
 ; The options: those of the installation this one upgrades, else the defaults; then the switches.
@@ -193,6 +166,7 @@ Function PresetOptions
   Push $1
   Push $2
   Push $3
+  Push $4
   StrCpy $1 1
   StrCpy $2 0
   StrCpy $3 1
@@ -212,9 +186,11 @@ Function PresetOptions
       StrCpy $3 1
     ${EndIf}
   ${EndIf}
+  ${GetParameters} $4
   !insertmacro ORVANE_OPTION ${SEC_STARTMENU} $1 "/STARTMENU="
   !insertmacro ORVANE_OPTION ${SEC_DESKTOP} $2 "/DESKTOP="
   !insertmacro ORVANE_OPTION ${SEC_AUTOSTART} $3 "/AUTOSTART="
+  Pop $4
   Pop $3
   Pop $2
   Pop $1
