@@ -7,8 +7,8 @@
 
 !include LogicLib.nsh
 !include WordFunc.nsh
+!include product.nsh
 
-!define ORVANE_ENGINE_DIR "$INSTDIR\resources\engine"
 !define ORVANE_UPDATE_MARKER ".update-pending.json"
 
 ; "replace", "keep-newer" or "keep-pending"

@@ -23,18 +23,8 @@
 ; installation it upgrades, else 1, 0 and 1), /ALLOWDOWNGRADE to replace a
 ; newer installation (refused otherwise, with exit code 3), and /D=folder last.
 
-; 64-bit, like Orvane.exe and the Node runtime it installs.
-Target amd64-unicode
-ManifestDPIAware true
-RequestExecutionLevel user
-SetCompressor /SOLID lzma
+!include product.nsh
 
-!define PRODUCT "Orvane"
-!define PUBLISHER "orvane"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvane"
-!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
-!define START_MENU_LINK "$SMPROGRAMS\Orvane.lnk"
-!define DESKTOP_LINK "$DESKTOP\Orvane.lnk"
 ; The exit code of a refused downgrade.
 !define DOWNGRADE_REFUSED 3
 
@@ -42,16 +32,8 @@ Name "${PRODUCT}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\Orvane"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
-BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
-
-VIProductVersion "${VERSION}.0"
-VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
-VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} Setup"
-VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
+!insertmacro ORVANE_VERSION_INFO "${PRODUCT} Setup"
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -162,47 +144,20 @@ Function RefuseDowngrade
   Pop $0
 FunctionEnd
 
-; Selects or clears the section on the stack after the value on the stack below it ("1" selects).
-Function SetOption
-  Exch $0
-  Exch
-  Exch $1
-  ${If} $1 == 1
-    !insertmacro SelectSection $0
-  ${Else}
-    !insertmacro UnselectSection $0
-  ${EndIf}
-  Pop $1
-  Pop $0
-FunctionEnd
-
-; The option of the section on the stack from the switch below it, if given ("0" or "1").
-Function OptionFromSwitch
-  Exch $0
-  Exch
-  Exch $1
-  Push $2
-  ${GetParameters} $2
-  ClearErrors
-  ${GetOptions} $2 "$1" $2
-  ${IfNot} ${Errors}
-    Push $2
-    Push $0
-    Call SetOption
-  ${EndIf}
-  ClearErrors
-  Pop $2
-  Pop $1
-  Pop $0
-FunctionEnd
-
+; Selects `section` when `switch` is given as 1, clears it when given with any
+; other value, and without the switch sets it to `default` (1 selects). The
+; parameters are in $4; $0 is overwritten.
 !macro ORVANE_OPTION section default switch
-  Push ${default}
-  Push ${section}
-  Call SetOption
-  Push "${switch}"
-  Push ${section}
-  Call OptionFromSwitch
+  ClearErrors
+  ${GetOptions} $4 "${switch}" $0
+  ${If} ${Errors}
+    StrCpy $0 ${default}
+  ${EndIf}
+  ${If} $0 == 1
+    !insertmacro SelectSection ${section}
+  ${Else}
+    !insertmacro UnselectSection ${section}
+  ${EndIf}
 !macroend
 
 ; The options: those of the installation this one upgrades, else the defaults; then the switches.
@@ -211,6 +166,7 @@ Function PresetOptions
   Push $1
   Push $2
   Push $3
+  Push $4
   StrCpy $1 1
   StrCpy $2 0
   StrCpy $3 1
@@ -230,9 +186,11 @@ Function PresetOptions
       StrCpy $3 1
     ${EndIf}
   ${EndIf}
+  ${GetParameters} $4
   !insertmacro ORVANE_OPTION ${SEC_STARTMENU} $1 "/STARTMENU="
   !insertmacro ORVANE_OPTION ${SEC_DESKTOP} $2 "/DESKTOP="
   !insertmacro ORVANE_OPTION ${SEC_AUTOSTART} $3 "/AUTOSTART="
+  Pop $4
   Pop $3
   Pop $2
   Pop $1

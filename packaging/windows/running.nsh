@@ -8,7 +8,9 @@
 ; is ended. The Shell relaunches its Engine only when the Engine exits with 99,
 ; never after being ended here (exit code 1), so one pass ends both.
 ;
-; ShellWasRunning is 1 once a Shell running from the install folder was ended.
+; ShellWasRunning is 1 once a Shell running from the install folder was ended,
+; whether on request (EndRunning sets it) or by the last pass, which alone meets
+; a Shell without an end-request window or one still running after the grace.
 
 !include LogicLib.nsh
 !include FileFunc.nsh
@@ -139,29 +141,31 @@ Function AskShellsToEnd
   System::Call 'user32::RegisterWindowMessageW(w "${ORVANE_END_REQUEST_MESSAGE}") i .r4'
   StrCpy $3 0
   StrCpy $0 0
-  ${Do}
-    System::Call 'user32::FindWindowExW(p 0, p r0, w "${ORVANE_END_REQUEST_CLASS}", p 0) p .r0'
-    ${If} $0 P= 0
-      ${Break}
-    ${EndIf}
-    System::Call 'user32::GetWindowThreadProcessId(p r0, *i 0 r1) i'
-    System::Call 'kernel32::OpenProcess(i ${ORVANE_PROCESS_ACCESS}, i 0, i r1) p .r2'
-    ${If} $2 P<> 0
-      Push $2
-      Call ProgramOfProcess
-      Pop $1
-      System::Call 'kernel32::CloseHandle(p r2)'
-      Push shell
-      Push $1
-      Call IsInstalledProgram
-      Pop $1
-      ${If} $1 = 1
-      ${AndIf} $4 <> 0
-        System::Call 'user32::PostMessageW(p r0, i r4, p 0, p 0) i'
-        IntOp $3 $3 + 1
+  ; Without the message (0: it could not be registered) no Shell can be asked.
+  ${If} $4 <> 0
+    ${Do}
+      System::Call 'user32::FindWindowExW(p 0, p r0, w "${ORVANE_END_REQUEST_CLASS}", p 0) p .r0'
+      ${If} $0 P= 0
+        ${Break}
       ${EndIf}
-    ${EndIf}
-  ${Loop}
+      System::Call 'user32::GetWindowThreadProcessId(p r0, *i 0 r1) i'
+      System::Call 'kernel32::OpenProcess(i ${ORVANE_PROCESS_ACCESS}, i 0, i r1) p .r2'
+      ${If} $2 P<> 0
+        Push $2
+        Call ProgramOfProcess
+        Pop $1
+        System::Call 'kernel32::CloseHandle(p r2)'
+        Push shell
+        Push $1
+        Call IsInstalledProgram
+        Pop $1
+        ${If} $1 = 1
+          System::Call 'user32::PostMessageW(p r0, i r4, p 0, p 0) i'
+          IntOp $3 $3 + 1
+        ${EndIf}
+      ${EndIf}
+    ${Loop}
+  ${EndIf}
   StrCpy $0 $3
   Pop $4
   Pop $3

@@ -14,34 +14,16 @@
 ; data (in %LOCALAPPDATA%\com.orvane.shell), which otherwise goes only when the
 ; user says so when asked.
 
-Target amd64-unicode
-ManifestDPIAware true
-RequestExecutionLevel user
-SetCompressor /SOLID lzma
+!include product.nsh
 
-!define PRODUCT "Orvane"
-!define PUBLISHER "orvane"
-!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Orvane"
-!define UNINSTALL_PARENT_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall"
-!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
-!define START_MENU_LINK "$SMPROGRAMS\Orvane.lnk"
-!define DESKTOP_LINK "$DESKTOP\Orvane.lnk"
 ; Where the Shell's web view keeps its data: the application identifier's folder.
 !define USER_DATA_DIR "$LOCALAPPDATA\com.orvane.shell"
 Name "${PRODUCT}"
 Caption "$(UninstallCaption)"
 OutFile "${OUTFILE}"
-BrandingText "${PRODUCT} ${VERSION}"
 ShowInstDetails show
 InstallButtonText "$(UninstallButton)"
-
-VIProductVersion "${VERSION}.0"
-VIAddVersionKey /LANG=0 "ProductName" "${PRODUCT}"
-VIAddVersionKey /LANG=0 "CompanyName" "${PUBLISHER}"
-VIAddVersionKey /LANG=0 "FileDescription" "${PRODUCT} Uninstall"
-VIAddVersionKey /LANG=0 "FileVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "ProductVersion" "${VERSION}"
-VIAddVersionKey /LANG=0 "LegalCopyright" "${PUBLISHER}"
+!insertmacro ORVANE_VERSION_INFO "${PRODUCT} Uninstall"
 
 !include MUI2.nsh
 !include LogicLib.nsh
@@ -80,7 +62,7 @@ Section "-Remove"
   ReadRegStr $R0 HKCU "${UNINSTALL_KEY}" "MadeFolder"
   Delete "$INSTDIR\Orvane.exe"
   ; The Engine directory is the Engine's own: its updates add and remove files there.
-  RMDir /r "$INSTDIR\resources\engine"
+  RMDir /r "${ORVANE_ENGINE_DIR}"
   RMDir /r "$INSTDIR\resources\runtime"
   RMDir "$INSTDIR\resources"
   Delete "${START_MENU_LINK}"

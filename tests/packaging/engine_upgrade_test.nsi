@@ -2,7 +2,8 @@
 ; on tables of cases. Built with a bundled Engine 1.0.9, so that 1.0.10 is newer only when
 ; versions are compared as numbers. Writes "ok: ..." or "FAIL: ..." for each case to the file
 ; named on its command line and ends with the number of failures. Built by makensis with
-; -DOUTFILE=<the test program> -DPACKAGING_DIR=<packaging/windows>.
+; -DOUTFILE=<the test program> -DPACKAGING_DIR=<packaging/windows> and -DVERSION=<the Shell's
+; version>, which the product's header (product.nsh) that engine_upgrade.nsh includes needs.
 Target amd64-unicode
 SilentInstall silent
 RequestExecutionLevel user
